@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+// The ten cell pictures and the scratch picture for turns, drawn once at start-up.
+#pragma once
+
+#include "platform/Graphics.h"
+
+#include <array>
+#include <memory>
+
+constexpr int CellSize = 103;
+
+// Entry 0 is the empty-cell picture; entry t is tile t, in its current turn.
+extern std::array<std::unique_ptr<TBitmap>, 10> TilePictures;
+extern std::unique_ptr<TBitmap> RotateBuffer;
+
+// Disc positions in the order the colour table lists them.
+enum DiscPosition { dpTop, dpLeft, dpRight, dpBottom };
+
+// The colour of each tile's discs as built, before any turn; row 0 is unused.
+extern const TColor TileColors[10][4];
+
+void BuildTilePictures();

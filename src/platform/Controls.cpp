@@ -1,0 +1,406 @@
+// SPDX-License-Identifier: MIT
+// The window layer on Qt Widgets: forms, image controls, menu, mouse rules.
+#include "Controls.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+TApplication* Application = nullptr;
+
+TComponent::TComponent(TComponent* owner) : owner_(owner)
+{
+    if (owner_)
+        owner_->components_.push_back(this);
+}
+
+TComponent::~TComponent()
+{
+    DestroyComponents();
+    if (owner_) {
+        auto& siblings = owner_->components_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+}
+
+void TComponent::DestroyComponents()
+{
+    while (!components_.empty())
+        delete components_.back();
+}
+
+void SafeCall(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        if (Application)
+            Application->ShowException(error);
+    } catch (...) {
+        if (Application)
+            Application->ShowException(std::runtime_error("Unknown failure"));
+    }
+}
+
+namespace {
+
+TMouseButton ButtonOf(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::RightButton:
+        return mbRight;
+    case Qt::MiddleButton:
+        return mbMiddle;
+    default:
+        return mbLeft;
+    }
+}
+
+TShiftState ShiftOf(const QMouseEvent* event)
+{
+    TShiftState shift = 0;
+    const auto mods = event->modifiers();
+    const auto buttons = event->buttons();
+    if (mods & Qt::ShiftModifier)
+        shift |= ssShift;
+    if (mods & Qt::AltModifier)
+        shift |= ssAlt;
+    if (mods & Qt::ControlModifier)
+        shift |= ssCtrl;
+    if (buttons & Qt::LeftButton)
+        shift |= ssLeft;
+    if (buttons & Qt::RightButton)
+        shift |= ssRight;
+    if (buttons & Qt::MiddleButton)
+        shift |= ssMiddle;
+    return shift;
+}
+
+bool HandledButton(Qt::MouseButton b)
+{
+    return b == Qt::LeftButton || b == Qt::RightButton || b == Qt::MiddleButton;
+}
+
+} // namespace
+
+// Shows an image control's picture and turns Qt's mouse events into the
+// press and click rules the game expects.
+class TImage::View : public QWidget {
+public:
+    View(TImage& owner, QWidget* parent) : QWidget(parent), owner_(owner)
+    {
+        setContextMenuPolicy(Qt::PreventContextMenu);
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const TBitmap* picture = owner_.Picture();
+        if (!picture || picture->Width() == 0 || picture->Height() == 0)
+            return;
+        const QImage image(reinterpret_cast<const uchar*>(picture->Scanline(0)), picture->Width(),
+                           picture->Height(), picture->Width() * 4, QImage::Format_RGB32);
+        QPainter painter(this);
+        // Pixel art: at any screen scale each picture pixel stays one solid block.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(QRect(0, 0, picture->Width(), picture->Height()), image);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override { Press(event, false); }
+
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        // Qt also reports a quick press on a neighbouring control as a double
+        // click; only a second press on the same control counts as one.
+        const bool same = lastPress == this && lastButton == event->button();
+        Press(event, same);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return;
+        const bool click = clickArmed_ && rect().contains(event->position().toPoint());
+        clickArmed_ = false;
+        if (click)
+            owner_.Click();
+    }
+
+private:
+    void Press(QMouseEvent* event, bool secondOfDouble)
+    {
+        const Qt::MouseButton button = event->button();
+        if (!HandledButton(button))
+            return;
+        lastPress = this;
+        lastButton = button;
+        if (button == Qt::LeftButton)
+            clickArmed_ = !secondOfDouble;
+        const QPoint at = event->position().toPoint();
+        const TShiftState shift = ShiftOf(event) | (secondOfDouble ? ssDouble : 0);
+        owner_.MouseDown(ButtonOf(button), shift, at.x(), at.y());
+    }
+
+    static inline QPointer<View> lastPress;
+    static inline Qt::MouseButton lastButton = Qt::NoButton;
+    TImage& owner_;
+    bool clickArmed_ = false;
+};
+
+TImage::TImage(TForm* owner) : TComponent(owner), view_(new View(*this, owner ? owner->Client() : nullptr))
+{
+    view_->setGeometry(left_, top_, width_, height_);
+    view_->show();
+}
+
+TImage::~TImage() { delete view_; }
+
+QWidget* TImage::Widget() const { return view_; }
+
+void TImage::SetBounds(int left, int top, int width, int height)
+{
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    view_->setGeometry(left, top, width, height);
+}
+
+void TImage::SetCursor(TCursor cursor)
+{
+    cursor_ = cursor;
+    if (cursor == crHandPoint)
+        view_->setCursor(Qt::PointingHandCursor);
+    else
+        view_->unsetCursor();
+}
+
+TCanvas* TImage::Canvas()
+{
+    if (!picture_) {
+        picture_ = std::make_unique<TBitmap>();
+        picture_->SetWidth(width_);
+        picture_->SetHeight(height_);
+        picture_->Canvas()->OnChange = [view = view_] { view->update(); };
+    }
+    return picture_->Canvas();
+}
+
+void TImage::Click()
+{
+    if (OnClick)
+        SafeCall([&] { OnClick(this); });
+}
+
+void TImage::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (OnMouseDown)
+        SafeCall([&] { OnMouseDown(this, button, shift, x, y); });
+}
+
+TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner) {}
+
+void TMenuItem::Click()
+{
+    if (OnClick)
+        SafeCall([&] { OnClick(this); });
+}
+
+TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner) {}
+
+namespace {
+
+// The main window keeps its stored outer size once the window manager has
+// told how large its frame is.
+class FormWindow : public QMainWindow {
+public:
+    int outerWidth = 0, outerHeight = 0;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (!fitted_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible()) {
+            const QRect frame = frameGeometry(), inner = geometry();
+            if (frame.size() != inner.size()) {
+                fitted_ = true;
+                resize(outerWidth - (frame.width() - inner.width()), outerHeight - (frame.height() - inner.height()));
+            }
+        }
+        return QMainWindow::event(event);
+    }
+
+private:
+    bool fitted_ = false;
+};
+
+} // namespace
+
+struct TForm::Impl {
+    FormWindow window;
+    QWidget* client = nullptr;
+};
+
+TForm::TForm(TComponent* owner) : TComponent(owner), impl_(std::make_unique<Impl>())
+{
+    impl_->window.setContextMenuPolicy(Qt::PreventContextMenu);
+    impl_->client = new QWidget(&impl_->window);
+    impl_->client->setContextMenuPolicy(Qt::PreventContextMenu);
+    impl_->client->setAutoFillBackground(true);
+    impl_->window.setCentralWidget(impl_->client);
+}
+
+TForm::~TForm() { DestroyComponents(); }
+
+QWidget* TForm::Window() const { return &impl_->window; }
+QWidget* TForm::Client() const { return impl_->client; }
+
+void TForm::DoCreate()
+{
+    FormWindow& window = impl_->window;
+    window.setWindowTitle(QString::fromStdString(Caption));
+    window.outerWidth = Width;
+    window.outerHeight = Height;
+    window.move(Left, Top);
+    window.resize(Width, Height);
+
+    QPalette palette = impl_->client->palette();
+    const TColor face = ColorToRGB(Color);
+    palette.setColor(QPalette::Window, QColor(GetRValue(face), GetGValue(face), GetBValue(face)));
+    impl_->client->setPalette(palette);
+
+    if (Menu) {
+        QMenuBar* bar = window.menuBar();
+        bar->setContextMenuPolicy(Qt::PreventContextMenu);
+        for (int i = 0; i < Menu->Count(); ++i) {
+            TMenuItem* item = Menu->Items(i);
+            QAction* action = bar->addAction(QString::fromStdString(item->Caption));
+            QObject::connect(action, &QAction::triggered, [item] { item->Click(); });
+        }
+    }
+    if (OnCreate)
+        SafeCall([&] { OnCreate(this); });
+}
+
+void TForm::Show() { impl_->window.show(); }
+void TForm::Close() { impl_->window.close(); }
+
+struct TApplication::Impl {
+    std::unique_ptr<QApplication> app;
+};
+
+TApplication::TApplication() : TComponent(nullptr), impl_(std::make_unique<Impl>()) { Application = this; }
+
+TApplication::~TApplication()
+{
+    DestroyComponents();
+    impl_->app.reset();
+    if (Application == this)
+        Application = nullptr;
+}
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+// Without a display Qt would abort with a core dump; a player deserves one line.
+void MessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg && !qApp) {
+        std::fprintf(stderr, "vorlo: no display could be opened; set DISPLAY or WAYLAND_DISPLAY\n");
+        std::_Exit(1);
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+} // namespace
+
+void TApplication::Initialize(int& argc, char** argv)
+{
+    if (impl_->app)
+        return;
+    // Pixel art must stay crisp, so a fractional screen scale rounds to whole pixels.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    previousHandler = qInstallMessageHandler(MessageHandler);
+    impl_->app = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(previousHandler);
+    const QColor face = impl_->app->palette().color(QPalette::Button);
+    SetSystemColor(clBtnFace, RGB(face.red(), face.green(), face.blue()));
+    const QColor text = impl_->app->palette().color(QPalette::WindowText);
+    SetSystemColor(clWindowText, RGB(text.red(), text.green(), text.blue()));
+}
+
+void TApplication::Register(TForm* form)
+{
+    if (!mainForm_)
+        mainForm_ = form;
+    QApplication::setApplicationDisplayName(QString::fromStdString(Title));
+    if (!DesktopFileName.empty())
+        QGuiApplication::setDesktopFileName(QString::fromStdString(DesktopFileName));
+    form->DoCreate();
+}
+
+int TApplication::Run()
+{
+    if (!mainForm_)
+        return 0;
+    mainForm_->Show();
+    return QApplication::exec();
+}
+
+void TApplication::ShowException(const std::exception& error)
+{
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title), QString::fromUtf8(error.what()),
+                    QMessageBox::Ok, mainForm_ ? mainForm_->Window() : nullptr);
+    box.setContextMenuPolicy(Qt::PreventContextMenu);
+    box.exec();
+}
+
+void ShowMessage(const std::string& text)
+{
+    QWidget* parent = Application && Application->MainForm() ? Application->MainForm()->Window() : nullptr;
+    QDialog box(parent);
+    box.setWindowTitle(QString::fromStdString(Application ? Application->Title : std::string()));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setContextMenuPolicy(Qt::PreventContextMenu);
+
+    auto* label = new QLabel(QString::fromStdString(text), &box);
+    label->setWordWrap(true);
+    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    label->setMaximumWidth(area.width() / 2);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), &box);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(&box);
+    layout->addWidget(label);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addStretch();
+    layout->addLayout(row);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    box.adjustSize();
+    box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
+    // Esc rejects a dialog; either way the box closes and the caller goes on.
+    box.exec();
+}

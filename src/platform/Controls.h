@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: MIT
+// Windows, image controls, menu, cursors and the message box: the game's view
+// of the window system. No window-system header leaks through here.
+#pragma once
+
+#include "Graphics.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+using TCursor = int;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crHandPoint = -21;
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+
+// Modifier keys and buttons held during a mouse event, as a set of flags.
+using TShiftState = unsigned;
+constexpr TShiftState ssShift = 1u << 0;
+constexpr TShiftState ssAlt = 1u << 1;
+constexpr TShiftState ssCtrl = 1u << 2;
+constexpr TShiftState ssLeft = 1u << 3;
+constexpr TShiftState ssRight = 1u << 4;
+constexpr TShiftState ssMiddle = 1u << 5;
+constexpr TShiftState ssDouble = 1u << 6;
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+class TComponent;
+using TNotifyEvent = std::function<void(TObject* sender)>;
+using TMouseEvent = std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+
+// Owns the components created with it as owner and frees them with itself.
+class TComponent : public TObject {
+public:
+    explicit TComponent(TComponent* owner);
+    ~TComponent() override;
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+    std::string Name;
+    TComponent* Owner() const { return owner_; }
+    int ComponentCount() const { return static_cast<int>(components_.size()); }
+    TComponent* Components(int index) const { return components_.at(static_cast<std::size_t>(index)); }
+
+protected:
+    // Frees the owned components now, newest first; a window calls this before
+    // its own widgets go, so that no component outlives what it draws on.
+    void DestroyComponents();
+
+private:
+    TComponent* owner_;
+    std::vector<TComponent*> components_;
+};
+
+class TForm;
+
+// A picture on the form's client area. The picture is made, white and the size
+// of the control, the first time something draws into it.
+class TImage : public TComponent {
+public:
+    explicit TImage(TForm* owner);
+    ~TImage() override;
+
+    void SetBounds(int left, int top, int width, int height);
+    int Left() const { return left_; }
+    int Top() const { return top_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    TCursor Cursor() const { return cursor_; }
+    void SetCursor(TCursor cursor);
+
+    TCanvas* Canvas();
+    // The picture shown, or null while nothing has drawn into it.
+    const TBitmap* Picture() const { return picture_.get(); }
+
+    TNotifyEvent OnClick;
+    TMouseEvent OnMouseDown;
+
+    // The widget that shows this control; for the window layer and its tests.
+    QWidget* Widget() const;
+
+    // Dispatch points, called by the window layer's input handling.
+    void Click();
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+
+private:
+    class View;
+    std::unique_ptr<TBitmap> picture_;
+    View* view_;
+    int left_ = 0, top_ = 0, width_ = 105, height_ = 105;
+    TCursor cursor_ = crDefault;
+};
+
+class TMenuItem : public TComponent {
+public:
+    explicit TMenuItem(TComponent* owner);
+    std::string Caption;
+    TNotifyEvent OnClick;
+    void Click();
+};
+
+// A menu bar of top-level commands; each item runs its OnClick when chosen.
+class TMainMenu : public TComponent {
+public:
+    explicit TMainMenu(TComponent* owner);
+    void Add(TMenuItem* item) { items_.push_back(item); }
+    int Count() const { return static_cast<int>(items_.size()); }
+    TMenuItem* Items(int index) const { return items_.at(static_cast<std::size_t>(index)); }
+
+private:
+    std::vector<TMenuItem*> items_;
+};
+
+// A top-level window. Position and size are those of the outer frame.
+class TForm : public TComponent {
+public:
+    explicit TForm(TComponent* owner);
+    ~TForm() override;
+
+    std::string Caption;
+    int Left = 0, Top = 0, Width = 320, Height = 240;
+    TColor Color = clBtnFace;
+    TMainMenu* Menu = nullptr;
+    TNotifyEvent OnCreate;
+
+    // Applies the stored properties to the window and raises OnCreate.
+    void DoCreate();
+    void Show();
+    void Close();
+
+    QWidget* Window() const;
+    QWidget* Client() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+class TApplication : public TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+
+    void Initialize(int& argc, char** argv);
+    std::string Title;
+    // The desktop entry the window belongs to, so that docks show its icon.
+    std::string DesktopFileName;
+
+    // Creates the form, keeps `ref` pointing at it from the start, raises its
+    // OnCreate and makes the first one created the main window.
+    template <class T> void CreateForm(T*& ref)
+    {
+        ref = new T(this, ref);
+        Register(ref);
+    }
+
+    TForm* MainForm() const { return mainForm_; }
+    // Runs the message loop until the main window closes; returns the exit status.
+    int Run();
+    // Shows a failure raised inside an event handler and lets the program go on.
+    void ShowException(const std::exception& error);
+
+private:
+    void Register(TForm* form);
+    TForm* mainForm_ = nullptr;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+extern TApplication* Application;
+
+// A modal box captioned with the application's title, with one OK button.
+void ShowMessage(const std::string& text);
+
+// Runs an event handler, showing anything it throws in the error box.
+void SafeCall(const std::function<void()>& handler);

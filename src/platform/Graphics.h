@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: MIT
+// Raster pictures and their drawing surface: plain C++, no window system.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// A colour as the component library stores it: 0x00BBGGRR for a plain RGB
+// colour; a set top byte marks a system colour that is looked up at use.
+using TColor = std::int32_t;
+
+constexpr TColor RGB(int r, int g, int b) { return r | (g << 8) | (b << 16); }
+constexpr int GetRValue(TColor c) { return c & 0xFF; }
+constexpr int GetGValue(TColor c) { return (c >> 8) & 0xFF; }
+constexpr int GetBValue(TColor c) { return (c >> 16) & 0xFF; }
+
+constexpr TColor clBlack = RGB(0, 0, 0);
+constexpr TColor clRed = RGB(255, 0, 0);
+constexpr TColor clLime = RGB(0, 255, 0);
+constexpr TColor clYellow = RGB(255, 255, 0);
+constexpr TColor clBlue = RGB(0, 0, 255);
+constexpr TColor clFuchsia = RGB(255, 0, 255);
+constexpr TColor clAqua = RGB(0, 255, 255);
+constexpr TColor clSilver = RGB(192, 192, 192);
+constexpr TColor clWhite = RGB(255, 255, 255);
+
+// System colours follow the desktop; the window layer fills in the real value.
+constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000Fu);
+constexpr TColor clWindowText = static_cast<TColor>(0xFF000008u);
+
+// Resolves a system colour to the plain colour it stands for now.
+TColor ColorToRGB(TColor color);
+// Lets the window layer publish the desktop's value of a system colour.
+void SetSystemColor(TColor systemColor, TColor value);
+
+struct TRect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+inline TRect Rect(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
+
+enum TPenStyle { psSolid };
+enum TPenMode { pmCopy };
+enum TBrushStyle { bsSolid };
+enum TFillStyle { fsBorder, fsSurface };
+
+struct TPen {
+    TColor Color = clBlack;
+    int Width = 1;
+    TPenStyle Style = psSolid;
+    TPenMode Mode = pmCopy;
+};
+
+struct TBrush {
+    TColor Color = clWhite;
+    TBrushStyle Style = bsSolid;
+};
+
+class TBitmap;
+
+// The drawing surface of one picture. Coordinates outside the picture are
+// clipped; nothing here ever fails.
+class TCanvas {
+public:
+    explicit TCanvas(TBitmap& target) : target_(target) {}
+    TCanvas(const TCanvas&) = delete;
+    TCanvas& operator=(const TCanvas&) = delete;
+
+    TPen Pen;
+    TBrush Brush;
+    // Raised after every drawing call, so that a control showing the picture repaints.
+    std::function<void()> OnChange;
+
+    void MoveTo(int x, int y);
+    void LineTo(int x, int y);
+    void Ellipse(int x1, int y1, int x2, int y2);
+    void FillRect(const TRect& rect);
+    void FloodFill(int x, int y, TColor color, TFillStyle style);
+    void Draw(int x, int y, const TBitmap& picture);
+
+    TColor Pixel(int x, int y) const;
+    void SetPixel(int x, int y, TColor color);
+
+    int PenPosX() const { return penX_; }
+    int PenPosY() const { return penY_; }
+
+private:
+    void Changed() const;
+
+    TBitmap& target_;
+    int penX_ = 0, penY_ = 0;
+};
+
+// An off-screen picture. A new picture is empty; growing it adds white pixels.
+class TBitmap {
+public:
+    TBitmap();
+    TBitmap(const TBitmap&) = delete;
+    TBitmap& operator=(const TBitmap&) = delete;
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void SetWidth(int width) { Resize(width, height_); }
+    void SetHeight(int height) { Resize(width_, height); }
+    TCanvas* Canvas() { return &canvas_; }
+
+    // Pixels as 0xFFRRGGBB words, row after row: the layout a screen wants.
+    const std::uint32_t* Scanline(int y) const { return &pixels_[static_cast<std::size_t>(y) * width_]; }
+    std::uint32_t* Scanline(int y) { return &pixels_[static_cast<std::size_t>(y) * width_]; }
+    bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+
+private:
+    void Resize(int width, int height);
+
+    int width_ = 0, height_ = 0;
+    std::vector<std::uint32_t> pixels_;
+    TCanvas canvas_;
+};
+
+// Conversions between a colour and a stored pixel word.
+std::uint32_t ColorToPixel(TColor color);
+TColor PixelToColor(std::uint32_t pixel);

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+// Turns live in the tile's own picture, so a tile keeps its turn wherever it goes.
+#include "play/Rotating.h"
+
+#include "artwork/TilePictures.h"
+#include "play/Grid.h"
+
+namespace {
+
+bool MayRotate(const Grid& grid, std::int32_t k, TMouseButton button)
+{
+    return button == mbRight && IsCellIndex(k) && grid.Slots[static_cast<std::size_t>(k)] != 0 &&
+           BoardSelection == 0 && TraySelection == 0;
+}
+
+void RotateTile(const Grid& grid, std::int32_t k)
+{
+    const std::uint8_t t = grid.Slots[static_cast<std::size_t>(k)];
+    TCanvas* tile = TilePictures[t]->Canvas();
+    TCanvas* buffer = RotateBuffer->Canvas();
+    const int last = CellSize - 1;
+    for (int y = 0; y <= last; ++y)
+        for (int x = 0; x <= last; ++x)
+            buffer->SetPixel(last - y, x, tile->Pixel(x, y));
+    for (int y = 0; y <= last; ++y)
+        for (int x = 0; x <= last; ++x)
+            tile->SetPixel(x, y, buffer->Pixel(x, y));
+    DrawCell(grid, k, t);
+}
+
+} // namespace
+
+bool MayRotateBoardTile(std::int32_t k, TMouseButton button) { return MayRotate(Board(), k, button); }
+bool MayRotateTrayTile(std::int32_t k, TMouseButton button) { return MayRotate(Tray(), k, button); }
+void RotateBoardTile(std::int32_t k) { RotateTile(Board(), k); }
+void RotateTrayTile(std::int32_t k) { RotateTile(Tray(), k); }
