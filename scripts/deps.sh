@@ -1,0 +1,18 @@
+# Installs the Debian packages named in its arguments that are missing.
+# Sourced by the other scripts; uses sudo when not run as root.
+vorlo_install() {
+  local missing=()
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+VORLO_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev)
+VORLO_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth libx11-dev libxtst-dev libxfixes-dev
+  desktop-file-utils appstream dpkg-dev file strace valgrind)
