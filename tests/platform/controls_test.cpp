@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: MIT
+// The window layer: mouse rules, stacking, cursors, the form and the message boxes.
+#include "platform/Controls.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every event an image raises, in order, as text: "down L", "down R double", "click".
+struct Recorder {
+    std::vector<std::string> events;
+    void Attach(TImage* image, const std::string& name)
+    {
+        image->OnClick = [this, name](TObject*) { events.push_back(name + " click"); };
+        image->OnMouseDown = [this, name](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+            std::string e = name + " down " + (b == mbLeft ? "L" : b == mbRight ? "R" : "M");
+            if (s & ssDouble)
+                e += " double";
+            if (s & ssShift)
+                e += " shift";
+            if (s & ssCtrl)
+                e += " ctrl";
+            e += " " + std::to_string(x) + "," + std::to_string(y);
+            events.push_back(e);
+        };
+    }
+};
+
+class Controls : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = new TForm(Application);
+        form->Left = 51;
+        form->Top = 75;
+        form->Width = 400;
+        form->Height = 300;
+        // Two overlapping cells, like neighbours on the board: b was made later, so lies on top.
+        a = new TImage(form);
+        a->SetBounds(10, 10, 20, 20);
+        b = new TImage(form);
+        b->SetBounds(29, 10, 20, 20);
+        recorder.Attach(a, "a");
+        recorder.Attach(b, "b");
+        form->DoCreate();
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Window()));
+        window = form->Window()->windowHandle();
+    }
+    void TearDown() override { delete form; }
+
+    // A point of the client area in the window's coordinates, where input arrives.
+    QPoint At(int x, int y) const { return form->Client()->mapTo(form->Window(), QPoint(x, y)); }
+
+    TForm* form = nullptr;
+    TImage* a = nullptr;
+    TImage* b = nullptr;
+    QWindow* window = nullptr;
+    Recorder recorder;
+};
+
+using Events = std::vector<std::string>;
+
+// Runs `check` on the modal box once it is up, then lets `close` shut it.
+void WhenModal(std::function<void(QWidget*)> check)
+{
+    QTimer::singleShot(0, [check] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) {
+            ADD_FAILURE() << "no modal box";
+            return;
+        }
+        check(box);
+    });
+}
+
+} // namespace
+
+TEST_F(Controls, AClickIsALeftPressAndReleaseOnTheSameControl)
+{
+    QTest::mouseClick(window, Qt::LeftButton, {}, At(15, 15));
+    QTest::mouseClick(window, Qt::RightButton, {}, At(15, 15));
+    QTest::mouseClick(window, Qt::MiddleButton, Qt::ShiftModifier | Qt::ControlModifier, At(12, 13));
+    EXPECT_EQ(recorder.events, (Events{"a down L 5,5", "a click", "a down R 5,5", "a down M shift ctrl 2,3"}));
+}
+
+TEST_F(Controls, AReleaseOutsideThePressedControlRaisesNoClick)
+{
+    QTest::mousePress(window, Qt::LeftButton, {}, At(15, 15));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, At(100, 100));
+    QTest::mousePress(window, Qt::LeftButton, {}, At(40, 15));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, At(15, 15));
+    EXPECT_EQ(recorder.events, (Events{"a down L 5,5", "b down L 11,5"}));
+}
+
+TEST_F(Controls, SharedPixelsBelongToTheControlOnTop)
+{
+    QTest::mouseClick(window, Qt::LeftButton, {}, At(29, 15));
+    QTest::mouseClick(window, Qt::LeftButton, {}, At(28, 15));
+    EXPECT_EQ(recorder.events, (Events{"b down L 0,5", "b click", "a down L 18,5", "a click"}));
+}
+
+TEST_F(Controls, TheSecondPressOfADoubleClickIsAPressWithoutAClick)
+{
+    QTest::mouseDClick(window, Qt::LeftButton, {}, At(15, 15));
+    QTest::mouseDClick(window, Qt::RightButton, {}, At(15, 15));
+    EXPECT_EQ(recorder.events, (Events{"a down L 5,5", "a click", "a down L double 5,5", "a down R 5,5",
+                                       "a down R double 5,5"}));
+}
+
+TEST_F(Controls, AQuickPressOnAnotherControlIsAnOrdinaryPressAndClick)
+{
+    QTest::mouseClick(window, Qt::LeftButton, {}, At(15, 15));
+    // Qt reports the second press as a double click on whatever lies under it.
+    QWidget* target = b->Widget();
+    const QPoint local(3, 4), global = target->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonDblClick, local, local, global, Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, local, global, Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(target, &release);
+    EXPECT_EQ(recorder.events, (Events{"a down L 5,5", "a click", "b down L 3,4", "b click"}));
+}
+
+TEST_F(Controls, NoContextMenuOpensAnywhere)
+{
+    for (QPoint p : {At(15, 15), At(200, 200), QPoint(5, 5)}) {
+        QTest::mouseClick(window, Qt::RightButton, {}, p);
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, p);
+        QApplication::sendEvent(form->Window(), &menuKey);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<QMenu*>(w) && w->isVisible());
+    }
+}
+
+TEST_F(Controls, AFailureInAHandlerIsShownAndTheProgramGoesOn)
+{
+    Application->Title = "Vorlo";
+    a->OnClick = [](TObject*) { throw std::runtime_error("broken cell"); };
+    std::string title, text;
+    WhenModal([&](QWidget* box) {
+        title = box->windowTitle().toStdString();
+        text = static_cast<QMessageBox*>(box)->text().toStdString();
+        box->close();
+    });
+    QTest::mouseClick(window, Qt::LeftButton, {}, At(15, 15));
+    EXPECT_EQ(title, "Vorlo");
+    EXPECT_EQ(text, "broken cell");
+    QTest::mouseClick(window, Qt::LeftButton, {}, At(40, 15));
+    EXPECT_EQ(recorder.events.back(), "b click");
+}
+
+TEST_F(Controls, ImagesMakeAWhitePictureOfTheirSizeOnFirstUseAndRepaint)
+{
+    EXPECT_EQ(a->Picture(), nullptr);
+    a->Canvas()->SetPixel(3, 3, clRed);
+    ASSERT_NE(a->Picture(), nullptr);
+    EXPECT_EQ(a->Picture()->Width(), 20);
+    EXPECT_EQ(a->Picture()->Height(), 20);
+    EXPECT_EQ(a->Canvas()->Pixel(0, 0), clWhite);
+    const QImage shown = a->Widget()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(3, 3), QColor(255, 0, 0));
+    EXPECT_EQ(shown.pixelColor(4, 4), QColor(255, 255, 255));
+}
+
+TEST_F(Controls, CursorsMapToTheHandAndTheOrdinaryArrow)
+{
+    a->SetCursor(crHandPoint);
+    EXPECT_EQ(a->Widget()->cursor().shape(), Qt::PointingHandCursor);
+    a->SetCursor(crDefault);
+    EXPECT_FALSE(a->Widget()->testAttribute(Qt::WA_SetCursor));
+    EXPECT_EQ(a->Cursor(), crDefault);
+}
+
+TEST(Form, StoredPropertiesMenuAndCreateBeforeShow)
+{
+    TForm form(Application);
+    form.Caption = "Vorlo";
+    form.Left = 51;
+    form.Top = 75;
+    form.Width = 708;
+    form.Height = 417;
+    auto* menu = new TMainMenu(&form);
+    auto* item = new TMenuItem(&form);
+    item->Caption = "Βοήθεια";
+    int chosen = 0;
+    item->OnClick = [&](TObject* sender) { chosen += sender == item; };
+    menu->Add(item);
+    form.Menu = menu;
+    bool visibleAtCreate = true;
+    form.OnCreate = [&](TObject*) { visibleAtCreate = form.Window()->isVisible(); };
+    form.DoCreate();
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Window()));
+
+    EXPECT_FALSE(visibleAtCreate);
+    EXPECT_EQ(form.Window()->windowTitle().toStdString(), "Vorlo");
+    EXPECT_EQ(form.Window()->frameGeometry(), QRect(51, 75, 708, 417));
+    EXPECT_EQ(form.Client()->palette().color(QPalette::Window).rgb() & 0xFFFFFF,
+              ColorToPixel(clBtnFace) & 0xFFFFFF);
+    QMenuBar* bar = static_cast<QMainWindow*>(form.Window())->menuBar();
+    ASSERT_EQ(bar->actions().size(), 1);
+    EXPECT_EQ(bar->actions()[0]->text().toStdString(), "Βοήθεια");
+    EXPECT_EQ(bar->actions()[0]->menu(), nullptr);
+    bar->actions()[0]->trigger();
+    EXPECT_EQ(chosen, 1);
+}
+
+TEST(MessageBox, CaptionedWithTheTitleOneOkButtonClosedByEnterOrEsc)
+{
+    Application->Title = "Vorlo";
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+        std::string title, text;
+        std::vector<std::string> buttons;
+        bool modal = false;
+        WhenModal([&, key](QWidget* box) {
+            title = box->windowTitle().toStdString();
+            modal = box->isModal();
+            for (auto* label : box->findChildren<QLabel*>())
+                text += label->text().toStdString();
+            for (auto* button : box->findChildren<QPushButton*>())
+                buttons.push_back(button->text().toStdString());
+            QTest::keyClick(box, key);
+        });
+        ShowMessage("Καλημέρα");
+        SCOPED_TRACE(key);
+        EXPECT_EQ(title, "Vorlo");
+        EXPECT_TRUE(modal);
+        EXPECT_EQ(text, "Καλημέρα");
+        EXPECT_EQ(buttons, std::vector<std::string>{"OK"});
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}

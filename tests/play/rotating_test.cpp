@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+// Turning tiles with the right button.
+#include "Game.h"
+
+#include "play/Selecting.h"
+
+namespace {
+
+// What a press may change: every cell picture, every tile picture, the state and the cursors.
+struct Snapshot {
+    std::vector<Pixels> pictures;
+    std::vector<TCursor> cursors;
+    std::array<std::uint8_t, 10> board, tray;
+    int boardSelection, traySelection;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Take()
+{
+    Snapshot s{{}, {}, BoardSlots, TraySlots, BoardSelection, TraySelection};
+    for (int k = 1; k <= 9; ++k) {
+        s.pictures.push_back(PixelsOf(*BoardCellOf(k)->Picture()));
+        s.pictures.push_back(PixelsOf(*TrayCellOf(k)->Picture()));
+        s.pictures.push_back(PixelsOf(*TilePictures[k]));
+        s.cursors.push_back(BoardCellOf(k)->Cursor());
+        s.cursors.push_back(TrayCellOf(k)->Cursor());
+    }
+    return s;
+}
+
+void Press(TImage* cell, TMouseButton button, TShiftState shift = 0, int x = 51, int y = 51)
+{
+    cell->MouseDown(button, shift, x, y);
+}
+
+} // namespace
+
+using Rotating = GameTest;
+
+TEST_F(Rotating, ARightPressTurnsTheTileAQuarterClockwiseWhateverTheModifiersAndPlace)
+{
+    const Pixels tile = PixelsOf(*TilePictures[3]);
+    const TShiftState shifts[] = {0, ssShift, ssCtrl, ssAlt, ssShift | ssCtrl | ssAlt};
+    for (int i = 0; i < 5; ++i) {
+        Press(Form1->c3, mbRight, shifts[i] | ssRight, i * 20, 102 - i * 20);
+        EXPECT_EQ(PixelsOf(*TilePictures[3]), Turned(tile, i + 1)) << "press " << i + 1;
+        EXPECT_EQ(PixelsOf(*Form1->c3->Picture()), Turned(tile, i + 1));
+    }
+    // Back at the start after eight presses; one more brings the top disc to the right edge.
+    for (int i = 0; i < 4; ++i)
+        Press(Form1->c3, mbRight);
+    EXPECT_EQ(Form1->c3->Canvas()->Pixel(100, 51), clRed);
+    EXPECT_EQ(Form1->c3->Canvas()->Pixel(51, 2), clFuchsia);
+}
+
+TEST_F(Rotating, FourTurnsGiveTheFirstPictureBack)
+{
+    const Pixels tile = PixelsOf(*TilePictures[7]);
+    for (int i = 0; i < 4; ++i)
+        Press(Form1->c7, mbRight);
+    EXPECT_EQ(PixelsOf(*TilePictures[7]), tile);
+    EXPECT_EQ(PixelsOf(*Form1->c7->Picture()), tile);
+}
+
+TEST_F(Rotating, TheGuardLetsNothingElseThrough)
+{
+    struct Case {
+        const char* name;
+        int selectTray, selectBoard; // cells selected before the press
+        TImage* (*cell)();
+        TMouseButton button;
+    };
+    const Case cases[] = {
+        {"left button", 0, 0, [] { return Form1->c5; }, mbLeft},
+        {"middle button", 0, 0, [] { return Form1->c5; }, mbMiddle},
+        {"empty board cell", 0, 0, [] { return Form1->p5; }, mbRight},
+        {"empty tray cell", 0, 0, [] { return Form1->c1; }, mbRight},
+        {"tray tile selected, press on it", 5, 0, [] { return Form1->c5; }, mbRight},
+        {"tray tile selected, press on another", 5, 0, [] { return Form1->c6; }, mbRight},
+        {"tray tile selected, press on the board", 5, 0, [] { return Form1->p1; }, mbRight},
+        {"board tile selected, press on it", 0, 1, [] { return Form1->p1; }, mbRight},
+        {"board tile selected, press on the tray", 0, 1, [] { return Form1->c6; }, mbRight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        // Tile 1 on p1 and c1 empty, so that both grids have tiles and gaps.
+        TrayCellClick(1);
+        BoardCellClick(1);
+        if (c.selectTray)
+            TrayCellClick(c.selectTray);
+        if (c.selectBoard)
+            BoardCellClick(c.selectBoard);
+        const Snapshot before = Take();
+        Press(c.cell(), c.button);
+        EXPECT_TRUE(Take() == before);
+    }
+}
+
+TEST_F(Rotating, ATurnedTileStaysTurnedWhereverItGoesAndCursorsStayPut)
+{
+    const Pixels tile = PixelsOf(*TilePictures[2]);
+    const Snapshot before = Take();
+    Press(Form1->c2, mbRight);
+    EXPECT_EQ(Take().cursors, before.cursors);
+    EXPECT_EQ(Take().board, before.board);
+    EXPECT_EQ(Take().tray, before.tray);
+
+    TrayCellClick(2);
+    BoardCellClick(9);
+    EXPECT_EQ(PixelsOf(*Form1->p9->Picture()), Turned(tile, 1));
+    Press(Form1->p9, mbRight);
+    EXPECT_EQ(PixelsOf(*Form1->p9->Picture()), Turned(tile, 2));
+    BoardCellClick(9);
+    TrayCellClick(2);
+    EXPECT_EQ(PixelsOf(*Form1->c2->Picture()), Turned(tile, 2));
+    EXPECT_EQ(CheckCellsShowTheState(), "");
+}
