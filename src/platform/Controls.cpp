@@ -232,16 +232,24 @@ class FormWindow : public QMainWindow {
 public:
     int outerWidth = 0, outerHeight = 0;
 
+    // Once the frame's size is known, the client shrinks so that the outer size is the stored one.
+    void FitFrame()
+    {
+        if (fitted_ || !isVisible())
+            return;
+        const QRect frame = frameGeometry(), inner = geometry();
+        if (frame.size() == inner.size())
+            return;
+        fitted_ = true;
+        resize(outerWidth - (frame.width() - inner.width()), outerHeight - (frame.height() - inner.height()));
+    }
+
 protected:
     bool event(QEvent* event) override
     {
-        if (!fitted_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible()) {
-            const QRect frame = frameGeometry(), inner = geometry();
-            if (frame.size() != inner.size()) {
-                fitted_ = true;
-                resize(outerWidth - (frame.width() - inner.width()), outerHeight - (frame.height() - inner.height()));
-            }
-        }
+        // A window manager may report the frame only after the window is shown.
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            FitFrame();
         return QMainWindow::event(event);
     }
 
@@ -297,7 +305,11 @@ void TForm::DoCreate()
         SafeCall([&] { OnCreate(this); });
 }
 
-void TForm::Show() { impl_->window.show(); }
+void TForm::Show()
+{
+    impl_->window.show();
+    impl_->window.FitFrame();
+}
 void TForm::Close() { impl_->window.close(); }
 
 struct TApplication::Impl {

@@ -189,9 +189,9 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style)
 
     // The region is found in full before any pixel is painted, so a brush of
     // the region's own colour still ends, and paints what it should.
-    std::vector<bool> seen(static_cast<std::size_t>(w) * h, false);
+    std::vector<std::uint8_t> seen(static_cast<std::size_t>(w) * h, 0);
     std::vector<std::pair<int, int>> stack{{x, y}}, region;
-    seen[static_cast<std::size_t>(y) * w + x] = true;
+    seen[static_cast<std::size_t>(y) * w + x] = 1;
     while (!stack.empty()) {
         const auto [px, py] = stack.back();
         stack.pop_back();
@@ -202,7 +202,7 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style)
                 continue;
             const std::size_t i = static_cast<std::size_t>(ny) * w + nx;
             if (!seen[i] && belongs(nx, ny)) {
-                seen[i] = true;
+                seen[i] = 1;
                 stack.emplace_back(nx, ny);
             }
         }
