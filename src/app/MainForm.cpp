@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 
 #include "artwork/TilePictures.h"
+#include "play/Describing.h"
 #include "play/GameState.h"
 #include "play/Rotating.h"
 #include "play/Selecting.h"
@@ -78,6 +79,7 @@ TForm1::TForm1(TComponent* Owner, TForm1*& self) : TForm(Owner)
             };
         this->*entry.field = image;
     }
+    NameCells();
 
     MainMenu1 = new TMainMenu(this);
     MainMenu1->Name = "MainMenu1";

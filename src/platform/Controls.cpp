@@ -5,18 +5,22 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -96,6 +100,13 @@ bool HandledButton(Qt::MouseButton b)
     return b == Qt::LeftButton || b == Qt::RightButton || b == Qt::MiddleButton;
 }
 
+// Shares the picture's pixels; the picture must outlive the image.
+QImage ImageOf(const TBitmap& picture)
+{
+    return QImage(reinterpret_cast<const uchar*>(picture.Scanline(0)), picture.Width(), picture.Height(),
+                  picture.Width() * 4, QImage::Format_RGB32);
+}
+
 } // namespace
 
 // Shows an image control's picture and turns Qt's mouse events into the
@@ -114,8 +125,7 @@ protected:
         const TBitmap* picture = owner_.Picture();
         if (!picture || picture->Width() == 0 || picture->Height() == 0)
             return;
-        const QImage image(reinterpret_cast<const uchar*>(picture->Scanline(0)), picture->Width(),
-                           picture->Height(), picture->Width() * 4, QImage::Format_RGB32);
+        const QImage image = ImageOf(*picture);
         QPainter painter(this);
         // Pixel art: at any screen scale each picture pixel stays one solid block.
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -190,6 +200,16 @@ void TImage::SetCursor(TCursor cursor)
     else
         view_->unsetCursor();
 }
+
+void TImage::SetAccessibleName(const std::string& name) { view_->setAccessibleName(QString::fromStdString(name)); }
+
+void TImage::SetAccessibleDescription(const std::string& description)
+{
+    view_->setAccessibleDescription(QString::fromStdString(description));
+}
+
+std::string TImage::AccessibleName() const { return view_->accessibleName().toStdString(); }
+std::string TImage::AccessibleDescription() const { return view_->accessibleDescription().toStdString(); }
 
 TCanvas* TImage::Canvas()
 {
@@ -314,6 +334,7 @@ void TForm::Close() { impl_->window.close(); }
 
 struct TApplication::Impl {
     std::unique_ptr<QApplication> app;
+    QIcon icon;
 };
 
 TApplication::TApplication() : TComponent(nullptr), impl_(std::make_unique<Impl>()) { Application = this; }
@@ -341,6 +362,32 @@ void MessageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
         previousHandler(type, context, message);
 }
 
+QString RoundedFactor(const QString& text)
+{
+    bool ok = false;
+    const double factor = text.toDouble(&ok);
+    if (!ok || !(factor > 0))
+        return text;
+    return QString::number(std::max(1L, std::lround(factor)));
+}
+
+// Qt applies the factors that users set by hand as they are, unrounded; they
+// round here like the screen's own. A value Qt cannot read stays for Qt to judge.
+void RoundScaleVariables()
+{
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        qputenv("QT_SCALE_FACTOR", RoundedFactor(qEnvironmentVariable("QT_SCALE_FACTOR")).toLatin1());
+    if (qEnvironmentVariableIsSet("QT_SCREEN_SCALE_FACTORS")) {
+        // Either plain factors or screen=factor entries, separated by semicolons.
+        QStringList entries = qEnvironmentVariable("QT_SCREEN_SCALE_FACTORS").split(u';');
+        for (QString& entry : entries) {
+            const qsizetype eq = entry.indexOf(u'=');
+            entry = eq < 0 ? RoundedFactor(entry) : entry.left(eq + 1) + RoundedFactor(entry.mid(eq + 1));
+        }
+        qputenv("QT_SCREEN_SCALE_FACTORS", entries.join(u';').toUtf8());
+    }
+}
+
 } // namespace
 
 void TApplication::Initialize(int& argc, char** argv)
@@ -349,6 +396,7 @@ void TApplication::Initialize(int& argc, char** argv)
         return;
     // Pixel art must stay crisp, so a fractional screen scale rounds to whole pixels.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    RoundScaleVariables();
     previousHandler = qInstallMessageHandler(MessageHandler);
     impl_->app = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(previousHandler);
@@ -365,7 +413,17 @@ void TApplication::Register(TForm* form)
     QApplication::setApplicationDisplayName(QString::fromStdString(Title));
     if (!DesktopFileName.empty())
         QGuiApplication::setDesktopFileName(QString::fromStdString(DesktopFileName));
+    if (!Version.empty())
+        QCoreApplication::setApplicationVersion(QString::fromStdString(Version));
     form->DoCreate();
+}
+
+void TApplication::AddIcon(const TBitmap& picture)
+{
+    if (!impl_->app || picture.Width() == 0 || picture.Height() == 0)
+        return;
+    impl_->icon.addPixmap(QPixmap::fromImage(ImageOf(picture).copy()));
+    QApplication::setWindowIcon(impl_->icon);
 }
 
 int TApplication::Run()

@@ -82,6 +82,12 @@ public:
     // The picture shown, or null while nothing has drawn into it.
     const TBitmap* Picture() const { return picture_.get(); }
 
+    // What a screen reader says for the control; it changes nothing on the screen.
+    void SetAccessibleName(const std::string& name);
+    void SetAccessibleDescription(const std::string& description);
+    std::string AccessibleName() const;
+    std::string AccessibleDescription() const;
+
     TNotifyEvent OnClick;
     TMouseEvent OnMouseDown;
 
@@ -154,6 +160,10 @@ public:
     std::string Title;
     // The desktop entry the window belongs to, so that docks show its icon.
     std::string DesktopFileName;
+    std::string Version;
+
+    // Adds one size of the application's icon, which every window shows; call after Initialize.
+    void AddIcon(const TBitmap& picture);
 
     // Creates the form, keeps `ref` pointing at it from the start, raises its
     // OnCreate and makes the first one created the main window.

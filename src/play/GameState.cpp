@@ -4,6 +4,7 @@
 
 #include "app/MainForm.h"
 #include "artwork/TilePictures.h"
+#include "play/Describing.h"
 #include "play/Grid.h"
 
 std::array<std::uint8_t, 10> BoardSlots{};
@@ -41,6 +42,7 @@ void DrawCell(const Grid& grid, std::int32_t k, std::int32_t t)
     if (!IsCellIndex(k))
         return;
     grid.Cell(k)->Canvas()->Draw(0, 0, *TilePictures[static_cast<std::size_t>(t)]);
+    DescribeCell(grid, k);
 }
 
 void DrawBoardCell(std::int32_t k, std::int32_t t) { DrawCell(board, k, t); }

@@ -4,6 +4,7 @@
 
 #include "app/MainForm.h"
 #include "play/Cursors.h"
+#include "play/Describing.h"
 #include "play/Grid.h"
 
 namespace {
@@ -16,6 +17,7 @@ void MarkCell(const Grid& grid, std::int32_t k, bool marked)
     TCanvas* canvas = grid.Cell(k)->Canvas();
     canvas->Brush.Color = marked ? clSilver : clWhite;
     canvas->FloodFill(51, 51, clBlack, fsBorder);
+    DescribeCell(grid, k);
 }
 
 void SelectCell(const Grid& own, std::int32_t k)

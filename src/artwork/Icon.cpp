@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+// Draws the icon with the same strokes as the tiles: discs first, outline last.
+#include "artwork/Icon.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+const TColor IconColors[4] = {clRed, clBlue, clYellow, clLime};
+
+IconShape IconGeometry(int size)
+{
+    IconShape shape;
+    shape.Size = size;
+    shape.Line = std::max(1, static_cast<int>(std::lround(size / static_cast<double>(IconBaseSize))));
+    // A quarter of the side keeps the discs apart and clear of the corners.
+    const int r = static_cast<int>(std::lround(size / 4.0));
+    const int mid = size / 2;
+    shape.Discs[dpTop] = Rect(mid - r, -r, mid + r, r);
+    shape.Discs[dpLeft] = Rect(-r, mid - r, r, mid + r);
+    shape.Discs[dpRight] = Rect(size - r, mid - r, size + r, mid + r);
+    shape.Discs[dpBottom] = Rect(mid - r, size - r, mid + r, size + r);
+    return shape;
+}
+
+void DrawIcon(TBitmap& target, int size)
+{
+    target.SetWidth(0);
+    target.SetHeight(0);
+    target.SetWidth(size);
+    target.SetHeight(size);
+    const IconShape shape = IconGeometry(size);
+    TCanvas* canvas = target.Canvas();
+    const int inset = shape.Line - 1;
+    for (int position = dpTop; position <= dpBottom; ++position) {
+        const TRect& box = shape.Discs[static_cast<std::size_t>(position)];
+        // A thick arc is a black disc with the coloured one inside it.
+        if (inset > 0) {
+            canvas->Brush.Color = clBlack;
+            canvas->Ellipse(box.Left, box.Top, box.Right, box.Bottom);
+        }
+        canvas->Brush.Color = IconColors[position];
+        canvas->Ellipse(box.Left + inset, box.Top + inset, box.Right - inset, box.Bottom - inset);
+    }
+    for (int i = 0; i < shape.Line; ++i) {
+        const int last = size - 1 - i;
+        canvas->MoveTo(i, i);
+        canvas->LineTo(i, last);
+        canvas->LineTo(last, last);
+        canvas->LineTo(last, i);
+        canvas->LineTo(i, i);
+    }
+}
+
+namespace {
+
+std::string Hex(TColor color)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", GetRValue(color), GetGValue(color), GetBValue(color));
+    return text;
+}
+
+} // namespace
+
+std::string IconSvg()
+{
+    // Pixel i covers [i, i + 1], so a one-pixel outline is a stroke centred half a pixel in.
+    const IconShape shape = IconGeometry(IconBaseSize);
+    const double s = shape.Size, half = shape.Line / 2.0;
+    std::ostringstream svg;
+    svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << s << "\" height=\"" << s << "\" viewBox=\"0 0 "
+        << s << ' ' << s << "\">\n"
+        << "  <title>Vorlo</title>\n"
+        << "  <defs><clipPath id=\"tile\"><rect width=\"" << s << "\" height=\"" << s << "\"/></clipPath></defs>\n"
+        << "  <rect width=\"" << s << "\" height=\"" << s << "\" fill=\"" << Hex(clWhite) << "\"/>\n"
+        << "  <g clip-path=\"url(#tile)\" stroke=\"" << Hex(clBlack) << "\" stroke-width=\"" << shape.Line << "\">\n";
+    for (int position = dpTop; position <= dpBottom; ++position) {
+        const TRect& box = shape.Discs[static_cast<std::size_t>(position)];
+        svg << "    <ellipse cx=\"" << (box.Left + box.Right) / 2.0 << "\" cy=\"" << (box.Top + box.Bottom) / 2.0
+            << "\" rx=\"" << (box.Right - box.Left) / 2.0 - half << "\" ry=\"" << (box.Bottom - box.Top) / 2.0 - half
+            << "\" fill=\"" << Hex(IconColors[position]) << "\"/>\n";
+    }
+    svg << "  </g>\n"
+        << "  <rect x=\"" << half << "\" y=\"" << half << "\" width=\"" << s - shape.Line << "\" height=\""
+        << s - shape.Line << "\" fill=\"none\" stroke=\"" << Hex(clBlack) << "\" stroke-width=\"" << shape.Line
+        << "\"/>\n"
+        << "</svg>\n";
+    return svg.str();
+}

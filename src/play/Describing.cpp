@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+// Reads the cells' pictures back into words, so the description always matches the screen.
+#include "play/Describing.h"
+
+#include "artwork/TilePictures.h"
+#include "platform/Controls.h"
+
+#include <string>
+
+namespace {
+
+std::string ColorName(TColor color)
+{
+    struct Named {
+        TColor color;
+        const char* name;
+    };
+    static constexpr Named names[] = {
+        {clBlack, "μαύρο"},     {clRed, "κόκκινο"},   {clLime, "πράσινο"}, {clYellow, "κίτρινο"},
+        {clBlue, "μπλε"},       {clFuchsia, "φούξια"}, {clAqua, "γαλάζιο"}, {clSilver, "ασημί"},
+        {clWhite, "λευκό"},
+    };
+    for (const Named& entry : names)
+        if (entry.color == color)
+            return entry.name;
+    return "άγνωστο χρώμα";
+}
+
+constexpr int Mid = CellSize / 2, Last = CellSize - 1;
+// A point deep inside each disc, in the order of DiscPosition, clear of its arc.
+constexpr int DiscPoints[4][2] = {{Mid, 2}, {2, Mid}, {Last - 2, Mid}, {Mid, Last - 2}};
+// The first side opens the sentence.
+const char* const Sides[4] = {"Πάνω", "αριστερά", "δεξιά", "κάτω"};
+
+} // namespace
+
+std::string CellDescription(const TBitmap* picture)
+{
+    if (!picture || picture->Width() != CellSize || picture->Height() != CellSize)
+        return {};
+    auto pixel = [picture](int x, int y) { return PixelToColor(picture->Scanline(y)[x]); };
+    // No disc is ever white, so four white discs mean the empty-cell picture.
+    bool empty = true;
+    for (const auto& point : DiscPoints)
+        empty = empty && pixel(point[0], point[1]) == clWhite;
+    if (empty)
+        return "Κενή θέση";
+
+    std::string text;
+    for (int position = dpTop; position <= dpBottom; ++position) {
+        if (position != dpTop)
+            text += ", ";
+        text += Sides[position];
+        text += " " + ColorName(pixel(DiscPoints[position][0], DiscPoints[position][1]));
+    }
+    if (pixel(Mid, Mid) == clSilver)
+        text += ", επιλεγμένο";
+    return text;
+}
+
+void DescribeCell(const Grid& grid, std::int32_t k)
+{
+    if (!IsCellIndex(k))
+        return;
+    TImage* cell = grid.Cell(k);
+    cell->SetAccessibleDescription(CellDescription(cell->Picture()));
+}
+
+void DescribeBoardCell(std::int32_t k) { DescribeCell(Board(), k); }
+void DescribeTrayCell(std::int32_t k) { DescribeCell(Tray(), k); }
+
+void NameCells()
+{
+    for (std::int32_t k = 1; k <= 9; ++k) {
+        Board().Cell(k)->SetAccessibleName("Ταμπλό " + std::to_string(k));
+        Tray().Cell(k)->SetAccessibleName("Θήκη " + std::to_string(k));
+    }
+}
