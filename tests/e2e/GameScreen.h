@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+// The game's window as the end-to-end tests see it: layout, expected pictures, probes.
+#pragma once
+
+#include "XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+constexpr int Cell = 103;
+// Client-area boxes of the board and of the tray's silver backdrop.
+constexpr Box BoardArea{16, 16, 307, 307};
+constexpr Box TrayArea{344, 8, 344, 344};
+constexpr Point ClientSize{688, 352};
+
+enum class Side { Board, Tray };
+
+// Client-area box of board cell pk or tray cell ck, k = 1..9.
+Box CellBox(Side side, int k);
+std::string CellName(Side side, int k);
+
+// Where the tiles lie, how far each is turned and which cell is selected.
+struct Scene {
+    std::array<int, 10> board{}; // [k]: tile in board cell k, 0 for empty; [0] unused
+    std::array<int, 10> tray{};
+    std::array<int, 10> turns{}; // [t]: quarter turns clockwise of tile t
+    Side markedSide = Side::Tray;
+    int marked = 0; // selected cell, 0 for none
+
+    static Scene Opening();
+    // Moves the tile from one cell to an empty one and clears the selection.
+    void Move(Side fromSide, int from, Side toSide, int to);
+    void Select(Side side, int k);
+    void Deselect() { marked = 0; }
+};
+
+// Picture pixels as 0x00RRGGBB, from the artwork library, never changed.
+Image TilePicture(int t);
+// A quarter turn clockwise: pixel (x, y) goes to (102 - y, x).
+Image Turned(const Image& picture, int quarterTurns);
+// The white background, 4-connected to the centre through non-black pixels, painted silver.
+Image Marked(const Image& picture);
+// The expected client area: board and tray; elsewhere black.
+Image Render(const Scene& scene);
+
+// Compares board and tray of two client pictures; names the cells that differ.
+::testing::AssertionResult SameBoardAndTray(const Image& actual, const Image& expected);
+
+// One running game on its own X server. At scale s every client length is s
+// times the stored one; the probes work in stored (unscaled) client coordinates.
+class GameScreen {
+public:
+    struct Options {
+        std::string program = VORLO_BINARY;
+        std::vector<std::string> environment;
+        int scale = 1;
+        Ms startTimeout = Ms(20000);
+    };
+
+    GameScreen();
+    explicit GameScreen(Options options);
+    ~GameScreen();
+
+    XSession& X() { return *x_; }
+    Program& Process() { return *program_; }
+    Window MainWindow() const { return window_; }
+    // Root position of client pixel (0, 0).
+    Point Origin() const { return origin_; }
+    Point ToRoot(Point client) const;
+    Point Centre(Side side, int k) const;
+    // A point on the window background, outside every control.
+    Point Background() const { return ToRoot({333, 200}); }
+
+    Image GrabClient() const;
+    Image GrabWindow() const;
+
+    void Click(Side side, int k) { x_->Click(Centre(side, k)); }
+    void RightPress(Side side, int k, int times = 1);
+
+    // Polls the screen until board and tray show the scene, then looks once more.
+    ::testing::AssertionResult WaitForScene(const Scene& scene, Ms timeout = Ms(5000));
+
+    // The arrow over the window background and the hand over an occupied
+    // tray cell in the opening position; taken at start-up.
+    const CursorImage& Arrow() const { return arrow_; }
+    const CursorImage& Hand() const { return hand_; }
+    // Checks the cursor of all 18 cells. Each cell is entered from a place
+    // known to show the other cursor, so a stale cursor cannot pass.
+    ::testing::AssertionResult CursorsAre(const std::array<bool, 10>& boardHand, const std::array<bool, 10>& trayHand);
+    // The cursor the rule gives for each cell with nothing selected: hand over tiles.
+    ::testing::AssertionResult CursorsFollowTiles(const Scene& scene);
+
+    // Root position of the help command's caption on the menu bar.
+    Point MenuCommand() const;
+    // Clicks the help command and waits for its box; returns the box.
+    Window OpenHelp();
+
+private:
+    bool ProbeCursor(Point from, const CursorImage& fromLook, Point at, const CursorImage& look);
+
+    Options options_;
+    std::unique_ptr<XSession> x_;
+    std::unique_ptr<Program> program_;
+    Window window_ = 0;
+    Point origin_;
+    CursorImage arrow_, hand_;
+};
+
+// Writes a picture next to the test binaries and returns its path.
+std::string SaveArtifact(const Image& picture, const std::string& name);
+
+} // namespace e2e

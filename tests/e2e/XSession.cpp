@@ -1,0 +1,523 @@
+// SPDX-License-Identifier: MIT
+// Xvfb start-up and shut-down, XTest input, XFixes cursor and screen read-back.
+#include "XSession.h"
+
+// Qt first: Xlib's macros would break its headers.
+#include <QImage>
+
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+// Windows come and go while they are being looked at; a failed request is
+// answered by the call that made it, never by ending the process.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+std::vector<char*> CStrings(std::vector<std::string>& strings)
+{
+    std::vector<char*> out;
+    for (std::string& s : strings)
+        out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+// Runs in the child between fork and exec: only async-signal-safe calls.
+void DieWithParent(pid_t parent)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
+}
+
+std::optional<int> DecodeStatus(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return std::nullopt;
+}
+
+// Stops a child politely, then firmly, and reaps it either way; returns its wait status.
+int StopChild(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid)
+        return status;
+    kill(pid, SIGTERM);
+    if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, Ms(3000))) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    return status;
+}
+
+} // namespace
+
+Image::Image(int width, int height, std::uint32_t fill)
+    : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height, fill)
+{
+}
+
+Image Image::Crop(Box area) const
+{
+    Image out(area.width, area.height);
+    for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x)
+            out.Set(x, y, At(area.x + x, area.y + y));
+    return out;
+}
+
+void Image::Paste(Point at, const Image& picture)
+{
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            if (Contains({at.x + x, at.y + y}))
+                Set(at.x + x, at.y + y, picture.At(x, y));
+}
+
+bool Image::SavePng(const std::string& path) const
+{
+    QImage out(width_, height_, QImage::Format_RGB32);
+    for (int y = 0; y < height_; ++y) {
+        auto* line = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+        for (int x = 0; x < width_; ++x)
+            line[x] = 0xFF000000u | At(x, y);
+    }
+    return out.save(QString::fromStdString(path), "PNG");
+}
+
+XSession::XSession() : XSession(Options{}) {}
+
+XSession::XSession(Options options) : options_(options)
+{
+    XSetErrorHandler(IgnoreXError);
+    StartServer();
+    display_ = XOpenDisplay(displayName_.c_str());
+    if (!display_) {
+        StopChild(serverPid_);
+        throw std::runtime_error("cannot connect to Xvfb on " + displayName_);
+    }
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display_, &event, &error, &major, &minor) ||
+        !XFixesQueryExtension(display_, &event, &error)) {
+        XCloseDisplay(display_);
+        StopChild(serverPid_);
+        throw std::runtime_error("Xvfb lacks the XTEST or XFIXES extension");
+    }
+    major = 4;
+    minor = 0;
+    XFixesQueryVersion(display_, &major, &minor);
+    // Keep the pointer off every window until a test moves it.
+    MoveTo({options_.width - 1, options_.height - 1});
+}
+
+XSession::~XSession()
+{
+    if (display_)
+        XCloseDisplay(display_);
+    if (serverPid_ > 0)
+        StopChild(serverPid_);
+}
+
+void XSession::StartServer()
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    std::vector<std::string> args = {"Xvfb",
+                                     "-displayfd",
+                                     std::to_string(fds[1]),
+                                     "-screen",
+                                     "0",
+                                     std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x" +
+                                         std::to_string(options_.depth),
+                                     "-nolisten",
+                                     "tcp",
+                                     "-noreset"};
+    std::vector<char*> argv = CStrings(args);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        DieWithParent(parent);
+        fcntl(fds[1], F_SETFD, 0);
+        // The server's chatter about keymaps is noise in a test log.
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    serverPid_ = pid;
+    close(fds[1]);
+
+    std::string number;
+    const auto end = std::chrono::steady_clock::now() + options_.startTimeout;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<Ms>(end - std::chrono::steady_clock::now()).count();
+        pollfd p{fds[0], POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0)
+            break;
+        char c = 0;
+        const ssize_t n = read(fds[0], &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || c == '\n')
+            break;
+        number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+        StopChild(serverPid_);
+        serverPid_ = -1;
+        throw std::runtime_error("Xvfb did not start");
+    }
+    displayName_ = ":" + number;
+}
+
+void XSession::Sync() const { XSync(display_, False); }
+
+std::vector<Window> XSession::MappedTopLevels() const
+{
+    std::vector<Window> out;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
+        return out;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable)
+            out.push_back(children[i]);
+    }
+    if (children)
+        XFree(children);
+    return out;
+}
+
+std::string XSession::Title(Window window) const
+{
+    const Atom netName = XInternAtom(display_, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display_, window, netName, 0, 1024, False, utf8, &type, &format, &items, &after, &data) ==
+            Success &&
+        data) {
+        if (type == utf8 && format == 8)
+            title.assign(reinterpret_cast<const char*>(data), items);
+        XFree(data);
+    }
+    if (title.empty()) {
+        char* name = nullptr;
+        if (XFetchName(display_, window, &name) && name) {
+            title = name;
+            XFree(name);
+        }
+    }
+    return title;
+}
+
+Box XSession::OuterGeometry(Window window) const
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, window, &attributes))
+        return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    const int border = attributes.border_width;
+    return {x - border, y - border, attributes.width + 2 * border, attributes.height + 2 * border};
+}
+
+bool XSession::IsOverrideRedirect(Window window) const
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display_, window, &attributes) && attributes.override_redirect;
+}
+
+std::optional<Window> XSession::WaitForWindow(std::string_view title, Ms timeout,
+                                              const std::vector<Window>& exclude) const
+{
+    std::optional<Window> found;
+    WaitUntil(
+        [&] {
+            for (Window w : MappedTopLevels())
+                if (std::find(exclude.begin(), exclude.end(), w) == exclude.end() && Title(w) == title) {
+                    found = w;
+                    return true;
+                }
+            return false;
+        },
+        timeout);
+    return found;
+}
+
+bool XSession::WaitForUnmap(Window window, Ms timeout) const
+{
+    return WaitUntil(
+        [&] {
+            const std::vector<Window> mapped = MappedTopLevels();
+            return std::find(mapped.begin(), mapped.end(), window) == mapped.end();
+        },
+        timeout);
+}
+
+Window XSession::FocusedWindow() const
+{
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    return focus;
+}
+
+bool XSession::WaitForFocus(Window window, Ms timeout) const
+{
+    return WaitUntil([&] { return FocusedWindow() == window; }, timeout);
+}
+
+void XSession::RequestClose(Window window) const
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    Sync();
+}
+
+Image XSession::Grab(Box area) const
+{
+    XImage* shot = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y, static_cast<unsigned>(area.width),
+                             static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+    if (!shot)
+        throw std::runtime_error("XGetImage failed");
+    Image out(area.width, area.height);
+    const bool plain = shot->bits_per_pixel == 32 && shot->red_mask == 0xFF0000 && shot->green_mask == 0xFF00 &&
+                       shot->blue_mask == 0xFF && shot->byte_order == LSBFirst;
+    for (int y = 0; y < area.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(shot->data + static_cast<std::ptrdiff_t>(y) *
+                                                                                  shot->bytes_per_line);
+        for (int x = 0; x < area.width; ++x) {
+            if (plain) {
+                out.Set(x, y, row[x] & 0xFFFFFFu);
+                continue;
+            }
+            const unsigned long p = XGetPixel(shot, x, y);
+            auto channel = [p](unsigned long mask) {
+                if (!mask)
+                    return 0u;
+                const int shift = __builtin_ctzl(mask);
+                const unsigned long max = mask >> shift;
+                return static_cast<unsigned>(((p & mask) >> shift) * 255 / max);
+            };
+            out.Set(x, y, channel(shot->red_mask) << 16 | channel(shot->green_mask) << 8 | channel(shot->blue_mask));
+        }
+    }
+    XDestroyImage(shot);
+    return out;
+}
+
+void XSession::MoveTo(Point at)
+{
+    XTestFakeMotionEvent(display_, -1, at.x, at.y, CurrentTime);
+    Sync();
+}
+
+Point XSession::PointerPosition() const
+{
+    Window root = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &wx, &wy, &mask);
+    return {x, y};
+}
+
+void XSession::HoldModifiers(unsigned modifiers, bool down)
+{
+    const std::pair<unsigned, KeySym> keys[] = {{Shift, XK_Shift_L}, {Control, XK_Control_L}, {Alt, XK_Alt_L}};
+    for (const auto& [flag, keysym] : keys)
+        if (modifiers & flag)
+            XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), down, CurrentTime);
+}
+
+void XSession::Fake(unsigned button, bool down, unsigned modifiers)
+{
+    HoldModifiers(modifiers, true);
+    XTestFakeButtonEvent(display_, button, down, CurrentTime);
+    HoldModifiers(modifiers, false);
+    Sync();
+}
+
+void XSession::Press(unsigned button, unsigned modifiers)
+{
+    Fake(button, true, modifiers);
+    lastPress_ = {button, PointerPosition(), std::chrono::steady_clock::now()};
+}
+
+void XSession::Release(unsigned button, unsigned modifiers) { Fake(button, false, modifiers); }
+
+void XSession::Click(Point at, unsigned button, unsigned modifiers)
+{
+    MoveTo(at);
+    const Point d = at - lastPress_.at;
+    if (lastPress_.button == button && std::abs(d.x) <= options_.doubleClickDistance &&
+        std::abs(d.y) <= options_.doubleClickDistance)
+        std::this_thread::sleep_until(lastPress_.when + options_.doubleClickInterval);
+    Press(button, modifiers);
+    Release(button, modifiers);
+}
+
+void XSession::DoubleClick(Point at, unsigned button, unsigned modifiers)
+{
+    Click(at, button, modifiers);
+    Press(button, modifiers);
+    Release(button, modifiers);
+}
+
+void XSession::Key(unsigned long keysym, unsigned modifiers)
+{
+    const KeyCode code = XKeysymToKeycode(display_, keysym);
+    HoldModifiers(modifiers, true);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    HoldModifiers(modifiers, false);
+    Sync();
+}
+
+CursorImage XSession::Cursor() const
+{
+    CursorImage out;
+    XFixesCursorImage* image = XFixesGetCursorImage(display_);
+    if (!image)
+        return out;
+    out.width = image->width;
+    out.height = image->height;
+    out.xhot = image->xhot;
+    out.yhot = image->yhot;
+    const std::size_t n = static_cast<std::size_t>(image->width) * image->height;
+    out.argb.reserve(n);
+    // Xlib hands each 32-bit pixel over in a long.
+    for (std::size_t i = 0; i < n; ++i)
+        out.argb.push_back(static_cast<std::uint32_t>(image->pixels[i]));
+    XFree(image);
+    return out;
+}
+
+bool XSession::WaitForCursor(const CursorImage& expected, Ms timeout) const
+{
+    return WaitUntil([&] { return Cursor() == expected; }, timeout);
+}
+
+Program::Program(const XSession& session, std::string path, std::vector<std::string> environment,
+                 std::vector<std::string> arguments)
+{
+    // Inherited settings that would pick another display or scale are dropped;
+    // the caller's own entries come last and win.
+    const std::string_view dropped[] = {"DISPLAY",
+                                        "WAYLAND_DISPLAY",
+                                        "QT_QPA_PLATFORM",
+                                        "QT_QPA_PLATFORMTHEME",
+                                        "QT_STYLE_OVERRIDE",
+                                        "QT_SCALE_FACTOR",
+                                        "QT_SCREEN_SCALE_FACTORS",
+                                        "QT_ENABLE_HIGHDPI_SCALING",
+                                        "QT_AUTO_SCREEN_SCALE_FACTOR",
+                                        "QT_FONT_DPI"};
+    auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::find(std::begin(dropped), std::end(dropped), nameOf(*e)) == std::end(dropped))
+            env.emplace_back(*e);
+    auto set = [&](const std::string& entry) {
+        auto same = std::find_if(env.begin(), env.end(), [&](const std::string& e) { return nameOf(e) == nameOf(entry); });
+        if (same != env.end())
+            *same = entry;
+        else
+            env.push_back(entry);
+    };
+    set("DISPLAY=" + session.DisplayName());
+    set("QT_QPA_PLATFORM=xcb");
+    for (const std::string& entry : environment)
+        set(entry);
+    arguments.insert(arguments.begin(), path);
+    std::vector<char*> argv = CStrings(arguments);
+    std::vector<char*> envp = CStrings(env);
+
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ < 0)
+        throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        DieWithParent(parent);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+}
+
+Program::~Program()
+{
+    if (!status_)
+        StopChild(pid_);
+}
+
+bool Program::Reap(int options)
+{
+    if (status_)
+        return true;
+    int status = 0;
+    if (waitpid(pid_, &status, options) != pid_)
+        return false;
+    status_ = DecodeStatus(status);
+    return true;
+}
+
+bool Program::Running() { return !Reap(WNOHANG); }
+
+std::optional<int> Program::WaitForExit(Ms timeout)
+{
+    WaitUntil([&] { return Reap(WNOHANG); }, timeout);
+    return status_;
+}
+
+void Program::Terminate()
+{
+    if (!status_)
+        status_ = DecodeStatus(StopChild(pid_));
+}
+
+} // namespace e2e

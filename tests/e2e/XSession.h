@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: MIT
+// A private Xvfb server with real input, screen and cursor read-back, and a launched program.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+// Xlib's own names, without the macros its header would bring along.
+struct _XDisplay;
+
+namespace e2e {
+
+using Display = ::_XDisplay;
+using Window = unsigned long;
+using Ms = std::chrono::milliseconds;
+
+// Polls until `done` holds or `timeout` has passed; returns whether it held.
+template <class Predicate> bool WaitUntil(Predicate&& done, Ms timeout = Ms(5000), Ms step = Ms(5))
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(step);
+    }
+}
+
+struct Point {
+    int x = 0, y = 0;
+    friend Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
+    friend Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
+    friend bool operator==(Point, Point) = default;
+};
+
+struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+    Point Origin() const { return {x, y}; }
+    bool Contains(Point p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
+    friend bool operator==(const Box&, const Box&) = default;
+};
+
+// Pixels as 0x00RRGGBB words, row after row.
+class Image {
+public:
+    Image() = default;
+    Image(int width, int height, std::uint32_t fill = 0);
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    std::uint32_t At(int x, int y) const { return pixels_[Index(x, y)]; }
+    std::uint32_t At(Point p) const { return At(p.x, p.y); }
+    void Set(int x, int y, std::uint32_t rgb) { pixels_[Index(x, y)] = rgb; }
+    bool Contains(Point p) const { return Box{0, 0, width_, height_}.Contains(p); }
+
+    Image Crop(Box area) const;
+    void Paste(Point at, const Image& picture);
+    // Writes a PNG file; false when the file cannot be written.
+    bool SavePng(const std::string& path) const;
+
+    friend bool operator==(const Image&, const Image&) = default;
+
+private:
+    std::size_t Index(int x, int y) const { return static_cast<std::size_t>(y) * width_ + x; }
+    int width_ = 0, height_ = 0;
+    std::vector<std::uint32_t> pixels_;
+};
+
+// The pointer's current look as the server shows it.
+struct CursorImage {
+    int width = 0, height = 0, xhot = 0, yhot = 0;
+    std::vector<std::uint32_t> argb;
+    // Two cursors look the same when their pictures and hot spots agree.
+    friend bool operator==(const CursorImage&, const CursorImage&) = default;
+};
+
+enum Button : unsigned { Left = 1, Middle = 2, Right = 3 };
+enum Modifier : unsigned { NoModifier = 0, Shift = 1u << 0, Control = 1u << 1, Alt = 1u << 2 };
+
+// One Xvfb server with no window manager and a connection to it. Every
+// coordinate is a root (screen) coordinate.
+class XSession {
+public:
+    struct Options {
+        int width = 1280, height = 1024, depth = 24;
+        // A click that follows a press of the same button sooner than this,
+        // and closer than `doubleClickDistance`, waits so it is not taken as
+        // the second half of a double click.
+        Ms doubleClickInterval = Ms(500);
+        int doubleClickDistance = 8;
+        Ms startTimeout = Ms(10000);
+    };
+
+    XSession();
+    explicit XSession(Options options);
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    // The DISPLAY value, e.g. ":3".
+    const std::string& DisplayName() const { return displayName_; }
+    Display* Connection() const { return display_; }
+    pid_t ServerPid() const { return serverPid_; }
+
+    // Windows.
+    // The mapped children of the root, bottom to top: with no window manager
+    // these are the top-level windows and popups.
+    std::vector<Window> MappedTopLevels() const;
+    std::string Title(Window window) const;
+    Box OuterGeometry(Window window) const;
+    bool IsOverrideRedirect(Window window) const;
+    // The first mapped top-level window with this title that is not in `exclude`.
+    std::optional<Window> WaitForWindow(std::string_view title, Ms timeout = Ms(10000),
+                                        const std::vector<Window>& exclude = {}) const;
+    bool WaitForUnmap(Window window, Ms timeout = Ms(5000)) const;
+    // The window that holds the keyboard focus, or None.
+    Window FocusedWindow() const;
+    bool WaitForFocus(Window window, Ms timeout = Ms(5000)) const;
+    // Asks the window to close, as a window manager's close box would.
+    void RequestClose(Window window) const;
+
+    // Screen.
+    Image Grab(Box area) const;
+
+    // Input, delivered through XTest as if from the real devices.
+    void MoveTo(Point at);
+    void Press(unsigned button, unsigned modifiers = NoModifier);
+    void Release(unsigned button, unsigned modifiers = NoModifier);
+    void Click(Point at, unsigned button = Left, unsigned modifiers = NoModifier);
+    void DoubleClick(Point at, unsigned button = Left, unsigned modifiers = NoModifier);
+    void Key(unsigned long keysym, unsigned modifiers = NoModifier);
+    Point PointerPosition() const;
+
+    // Cursor.
+    CursorImage Cursor() const;
+    bool WaitForCursor(const CursorImage& expected, Ms timeout = Ms(5000)) const;
+
+    // Waits until the server has handled every request sent so far.
+    void Sync() const;
+
+private:
+    void StartServer();
+    void HoldModifiers(unsigned modifiers, bool down);
+    void Fake(unsigned button, bool down, unsigned modifiers);
+
+    Options options_;
+    pid_t serverPid_ = -1;
+    std::string displayName_;
+    Display* display_ = nullptr;
+    struct LastPress {
+        unsigned button = 0;
+        Point at;
+        std::chrono::steady_clock::time_point when;
+    } lastPress_;
+};
+
+// A program started on a session's display. The destructor stops it if it
+// still runs and always reaps it.
+class Program {
+public:
+    // `environment` entries are NAME=value and override the inherited ones.
+    Program(const XSession& session, std::string path, std::vector<std::string> environment = {},
+            std::vector<std::string> arguments = {});
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    bool Running();
+    // The exit status, 128 + signal number for a killed program, or nothing
+    // while it still runs after `timeout`.
+    std::optional<int> WaitForExit(Ms timeout = Ms(10000));
+    void Terminate();
+
+private:
+    bool Reap(int options);
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+} // namespace e2e
