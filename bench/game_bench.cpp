@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+// In-process cost of building the artwork and of each player action, offscreen.
+#include "app/MainForm.h"
+#include "artwork/TilePictures.h"
+#include "play/GameState.h"
+#include "play/Rotating.h"
+#include "play/Selecting.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Lets the window paint what the handler marked dirty, as the event loop would next.
+void Paint() { QCoreApplication::sendPostedEvents(); }
+
+template <class F> double Timed(F&& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_BuildAndOpen(benchmark::State& state)
+{
+    for (auto _ : state) {
+        BuildTilePictures();
+        SetOpeningPosition();
+    }
+    Paint();
+}
+BENCHMARK(BM_BuildAndOpen)->Unit(benchmark::kMicrosecond);
+
+// A click on a tray tile, alternately selecting and deselecting it.
+void BM_Select(benchmark::State& state)
+{
+    const bool paint = state.range(0);
+    for (auto _ : state) {
+        Form1->c5Click(Form1->c5);
+        if (paint)
+            Paint();
+    }
+    if (TraySelection)
+        Form1->c5Click(Form1->c5);
+    state.SetLabel(paint ? "with paint" : "handler");
+}
+BENCHMARK(BM_Select)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Tile 1 goes from c1 to p5 and back; only the click that moves is timed.
+void BM_Move(benchmark::State& state)
+{
+    const bool paint = state.range(0);
+    bool out = true;
+    for (auto _ : state) {
+        if (out)
+            Form1->c1Click(Form1->c1);
+        else
+            Form1->p5Click(Form1->p5);
+        Paint();
+        state.SetIterationTime(Timed([&] {
+            if (out)
+                Form1->p5Click(Form1->p5);
+            else
+                Form1->c1Click(Form1->c1);
+            if (paint)
+                Paint();
+        }));
+        out = !out;
+    }
+    if (!out)
+        Form1->c1Click(Form1->c1), Form1->p5Click(Form1->p5);
+    state.SetLabel(paint ? "with paint" : "handler");
+}
+BENCHMARK(BM_Move)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A right press on a tray tile: the quarter turn and the redraw of its cell.
+void BM_Turn(benchmark::State& state)
+{
+    const bool paint = state.range(0);
+    for (auto _ : state) {
+        Form1->c9MouseDown(Form1->c9, mbRight, ssRight, 51, 51);
+        if (paint)
+            Paint();
+    }
+    state.SetLabel(paint ? "with paint" : "handler");
+}
+BENCHMARK(BM_Turn)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+std::string Commit()
+{
+    std::string out;
+    if (FILE* pipe = popen("git -C " VORLO_SOURCE_DIR " describe --always --dirty 2>/dev/null", "r")) {
+        char line[128];
+        if (fgets(line, sizeof line, pipe))
+            out = line;
+        pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n'))
+        out.pop_back();
+    return out.empty() ? "unknown" : out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    benchmark::AddCustomContext("machine", host);
+    benchmark::AddCustomContext("commit", Commit());
+    benchmark::Initialize(&argc, argv);
+
+    TApplication application;
+    application.Initialize(argc, argv);
+    application.Title = "Vorlo";
+    application.CreateForm(Form1);
+    Form1->Show();
+    Paint();
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
