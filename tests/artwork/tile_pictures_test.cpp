@@ -158,11 +158,12 @@ TEST_F(TilePicturesTest, TheBackgroundIsOneWhiteRegionReachingAllFourCorners)
         const auto background = Region(t, 51, 51);
         for (auto [x, y] : {std::pair{1, 1}, {101, 1}, {1, 101}, {101, 101}})
             EXPECT_TRUE(background[y * CellSize + x]) << x << "," << y;
-        // Every white pixel of the tile belongs to the background or to a white-free disc.
+        // No white pixel is left outside the background: every disc was filled.
         for (int y = 1; y < Last; ++y)
-            for (int x = 1; x < Last; ++x)
+            for (int x = 1; x < Last; ++x) {
                 if (At(t, x, y) == clWhite)
                     EXPECT_TRUE(background[y * CellSize + x]) << x << "," << y;
+            }
     }
 }
 

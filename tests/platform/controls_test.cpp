@@ -142,7 +142,7 @@ TEST_F(Controls, NoContextMenuOpensAnywhere)
 {
     for (QPoint p : {At(15, 15), At(200, 200), QPoint(5, 5)}) {
         QTest::mouseClick(window, Qt::RightButton, {}, p);
-        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, p);
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, p, form->Window()->mapToGlobal(p));
         QApplication::sendEvent(form->Window(), &menuKey);
         QApplication::processEvents();
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
