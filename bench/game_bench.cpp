@@ -42,13 +42,17 @@ BENCHMARK(BM_BuildAndOpen)->Unit(benchmark::kMicrosecond);
 void BM_Select(benchmark::State& state)
 {
     const bool paint = state.range(0);
+    std::int64_t selected = 0;
     for (auto _ : state) {
         Form1->c5Click(Form1->c5);
+        selected += TraySelection == 5;
         if (paint)
             Paint();
     }
     if (TraySelection)
         Form1->c5Click(Form1->c5);
+    if (selected != (state.iterations() + 1) / 2)
+        state.SkipWithError("the clicks did not select and deselect");
     state.SetLabel(paint ? "with paint" : "handler");
 }
 BENCHMARK(BM_Select)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -74,8 +78,12 @@ void BM_Move(benchmark::State& state)
         }));
         out = !out;
     }
-    if (!out)
-        Form1->c1Click(Form1->c1), Form1->p5Click(Form1->p5);
+    if (!out) {
+        Form1->p5Click(Form1->p5);
+        Form1->c1Click(Form1->c1);
+    }
+    if (TraySlots[1] != 1 || BoardSlots[5] != 0 || TraySelection || BoardSelection)
+        state.SkipWithError("the moves did not happen");
     state.SetLabel(paint ? "with paint" : "handler");
 }
 BENCHMARK(BM_Move)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -84,11 +92,18 @@ BENCHMARK(BM_Move)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecon
 void BM_Turn(benchmark::State& state)
 {
     const bool paint = state.range(0);
+    if (TraySelection || BoardSelection || TraySlots[9] != 9)
+        state.SkipWithError("tile 9 cannot turn");
+    const TColor top = TilePictures[9]->Canvas()->Pixel(51, 2);
     for (auto _ : state) {
         Form1->c9MouseDown(Form1->c9, mbRight, ssRight, 51, 51);
         if (paint)
             Paint();
     }
+    // After n quarter turns the top disc shows the colour of the side that was n steps round.
+    const TColor after = TilePictures[9]->Canvas()->Pixel(51, 2);
+    if ((state.iterations() % 4 == 0) != (after == top))
+        state.SkipWithError("the presses did not turn the tile");
     state.SetLabel(paint ? "with paint" : "handler");
 }
 BENCHMARK(BM_Turn)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -43,19 +44,6 @@ void SetSystemColor(TColor systemColor, TColor value)
     systemColors[systemColor & 0x1F] = ColorToRGB(value);
 }
 
-std::uint32_t ColorToPixel(TColor color)
-{
-    const TColor c = ColorToRGB(color);
-    return 0xFF000000u | (static_cast<std::uint32_t>(GetRValue(c)) << 16) |
-           (static_cast<std::uint32_t>(GetGValue(c)) << 8) | static_cast<std::uint32_t>(GetBValue(c));
-}
-
-TColor PixelToColor(std::uint32_t pixel)
-{
-    return RGB(static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
-               static_cast<int>(pixel & 0xFF));
-}
-
 TBitmap::TBitmap() : canvas_(*this) {}
 
 void TBitmap::Resize(int width, int height)
@@ -70,12 +58,6 @@ void TBitmap::Resize(int width, int height)
     pixels_ = std::move(grown);
     width_ = width;
     height_ = height;
-}
-
-void TCanvas::Changed() const
-{
-    if (OnChange)
-        OnChange();
 }
 
 void TCanvas::MoveTo(int x, int y)
@@ -144,20 +126,24 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2)
         right = static_cast<int>((lim + x1 + x2 - 1) / 2);
         return true;
     };
-    auto inside = [&](int x, int y) {
-        int l, r;
-        return span(y, l, r) && x >= l && x <= r;
-    };
-
     const std::uint32_t ink = ColorToPixel(Pen.Color), fill = ColorToPixel(Brush.Color);
     const int top = std::max(y1, 0), bottom = std::min(y2, target_.Height());
+    if (top >= bottom)
+        return Changed();
+    // Each row's span is worked out once, with the rows just above and below
+    // that the outline test looks at; a row outside the figure is empty.
+    const int rows = bottom - top + 2;
+    std::vector<int> lefts(rows, 1), rights(rows, 0);
+    for (int i = 0; i < rows; ++i)
+        span(top - 1 + i, lefts[i], rights[i]);
+    auto inside = [&](int x, int i) { return x >= lefts[i] && x <= rights[i]; };
+
     for (int y = top; y < bottom; ++y) {
-        int l, r;
-        span(y, l, r);
-        for (int x = std::max(l, 0); x <= std::min(r, target_.Width() - 1); ++x) {
+        const int i = y - top + 1;
+        for (int x = std::max(lefts[i], 0); x <= std::min(rights[i], target_.Width() - 1); ++x) {
             // An outline pixel touches the outside through an edge: that keeps a
             // fill moving by edges from getting in or out.
-            const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
+            const bool edge = !inside(x - 1, i) || !inside(x + 1, i) || !inside(x, i - 1) || !inside(x, i + 1);
             target_.Scanline(y)[x] = edge ? ink : fill;
         }
     }
@@ -180,36 +166,70 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style)
         return;
     const std::uint32_t key = ColorToPixel(color);
     const int w = target_.Width(), h = target_.Height();
-    auto belongs = [&](int px, int py) {
-        const bool isKey = target_.Scanline(py)[px] == key;
-        return style == fsBorder ? !isKey : isKey;
+    const bool border = style == fsBorder;
+    std::uint32_t* pixels = target_.Scanline(0);
+    // A row's membership is read in one pass when the fill first reaches it,
+    // before any of its pixels can be painted, so it sees the picture as it
+    // was and a brush of the region's own colour still ends. A pixel leaves
+    // the mask when it is painted.
+    std::vector<std::uint8_t> open(static_cast<std::size_t>(w) * h), ready(h, 0);
+    auto prepare = [&](int row) {
+        if (ready[row])
+            return;
+        ready[row] = 1;
+        const std::uint32_t* from = pixels + static_cast<std::size_t>(row) * w;
+        std::uint8_t* to = &open[static_cast<std::size_t>(row) * w];
+        for (int i = 0; i < w; ++i)
+            to[i] = (from[i] == key) != border;
     };
-    if (!belongs(x, y))
+    // Eight mask bytes at once, to step over settled or open stretches.
+    auto word = [](const std::uint8_t* at) {
+        std::uint64_t v;
+        std::memcpy(&v, at, sizeof v);
+        return v;
+    };
+    prepare(y);
+    if (!open[static_cast<std::size_t>(y) * w + x])
         return;
 
-    // The region is found in full before any pixel is painted, so a brush of
-    // the region's own colour still ends, and paints what it should.
-    std::vector<std::uint8_t> seen(static_cast<std::size_t>(w) * h, 0);
-    std::vector<std::pair<int, int>> stack{{x, y}}, region;
-    seen[static_cast<std::size_t>(y) * w + x] = 1;
+    const std::uint32_t fill = ColorToPixel(Brush.Color);
+    std::vector<std::pair<int, int>> stack{{x, y}};
     while (!stack.empty()) {
-        const auto [px, py] = stack.back();
+        const auto [sx, sy] = stack.back();
         stack.pop_back();
-        region.emplace_back(px, py);
-        const std::pair<int, int> next[] = {{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}};
-        for (const auto& [nx, ny] : next) {
-            if (!target_.Contains(nx, ny))
+        std::uint8_t* mask = &open[static_cast<std::size_t>(sy) * w];
+        if (!mask[sx])
+            continue;
+        int left = sx, right = sx;
+        while (left > 0 && mask[left - 1])
+            --left;
+        while (right < w - 1 && mask[right + 1])
+            ++right;
+        std::fill(mask + left, mask + right + 1, 0);
+        std::fill(target_.Scanline(sy) + left, target_.Scanline(sy) + right + 1, fill);
+        // One seed for each run of open pixels next to this one.
+        for (const int ny : {sy - 1, sy + 1}) {
+            if (ny < 0 || ny >= h)
                 continue;
-            const std::size_t i = static_cast<std::size_t>(ny) * w + nx;
-            if (!seen[i] && belongs(nx, ny)) {
-                seen[i] = 1;
+            prepare(ny);
+            const std::uint8_t* next = &open[static_cast<std::size_t>(ny) * w];
+            for (int nx = left; nx <= right;) {
+                while (nx + 8 <= right + 1 && word(next + nx) == 0)
+                    nx += 8;
+                if (nx > right)
+                    break;
+                if (!next[nx]) {
+                    ++nx;
+                    continue;
+                }
                 stack.emplace_back(nx, ny);
+                while (nx + 8 <= right + 1 && word(next + nx) == 0x0101010101010101ull)
+                    nx += 8;
+                while (nx <= right && next[nx])
+                    ++nx;
             }
         }
     }
-    const std::uint32_t fill = ColorToPixel(Brush.Color);
-    for (const auto& [px, py] : region)
-        target_.Scanline(py)[px] = fill;
     Changed();
 }
 
@@ -217,22 +237,14 @@ void TCanvas::Draw(int x, int y, const TBitmap& picture)
 {
     const int l = std::max(x, 0), r = std::min(x + picture.Width(), target_.Width());
     const int t = std::max(y, 0), b = std::min(y + picture.Height(), target_.Height());
-    for (int row = t; row < b; ++row)
-        for (int col = l; col < r; ++col)
-            target_.Scanline(row)[col] = picture.Scanline(row - y)[col - x];
-    Changed();
-}
-
-TColor TCanvas::Pixel(int x, int y) const
-{
-    // Outside the picture there is nothing to read; the library answers white.
-    return target_.Contains(x, y) ? PixelToColor(target_.Scanline(y)[x]) : clWhite;
-}
-
-void TCanvas::SetPixel(int x, int y, TColor color)
-{
-    if (!target_.Contains(x, y))
-        return;
-    target_.Scanline(y)[x] = ColorToPixel(color);
+    if (&picture == &target_) {
+        // Onto itself the copy runs pixel by pixel, each read after the writes before it.
+        for (int row = t; row < b; ++row)
+            for (int col = l; col < r; ++col)
+                target_.Scanline(row)[col] = picture.Scanline(row - y)[col - x];
+    } else {
+        for (int row = t; row < b && l < r; ++row)
+            std::copy_n(picture.Scanline(row - y) + (l - x), r - l, target_.Scanline(row) + l);
+    }
     Changed();
 }

@@ -85,7 +85,11 @@ public:
     int PenPosY() const { return penY_; }
 
 private:
-    void Changed() const;
+    void Changed() const
+    {
+        if (OnChange)
+            OnChange();
+    }
 
     TBitmap& target_;
     int penX_ = 0, penY_ = 0;
@@ -107,7 +111,12 @@ public:
     // Pixels as 0xFFRRGGBB words, row after row: the layout a screen wants.
     const std::uint32_t* Scanline(int y) const { return &pixels_[static_cast<std::size_t>(y) * width_]; }
     std::uint32_t* Scanline(int y) { return &pixels_[static_cast<std::size_t>(y) * width_]; }
-    bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+    bool Contains(int x, int y) const
+    {
+        // Unsigned, a negative coordinate is too large: one test per axis.
+        return static_cast<unsigned>(x) < static_cast<unsigned>(width_) &&
+               static_cast<unsigned>(y) < static_cast<unsigned>(height_);
+    }
 
 private:
     void Resize(int width, int height);
@@ -117,6 +126,27 @@ private:
     TCanvas canvas_;
 };
 
-// Conversions between a colour and a stored pixel word.
-std::uint32_t ColorToPixel(TColor color);
-TColor PixelToColor(std::uint32_t pixel);
+// Conversions between a colour and a stored pixel word. Inline, because a
+// quarter turn goes through them once for every pixel.
+inline std::uint32_t ColorToPixel(TColor color)
+{
+    const TColor c = (static_cast<std::uint32_t>(color) >> 24) == 0xFFu ? ColorToRGB(color) : color;
+    // 0x??BBGGRR reversed is 0xRRGGBB??: one byte swap and a shift.
+    return 0xFF000000u | (__builtin_bswap32(static_cast<std::uint32_t>(c)) >> 8);
+}
+
+inline TColor PixelToColor(std::uint32_t pixel) { return static_cast<TColor>(__builtin_bswap32(pixel) >> 8); }
+
+inline TColor TCanvas::Pixel(int x, int y) const
+{
+    // Outside the picture there is nothing to read; the library answers white.
+    return target_.Contains(x, y) ? PixelToColor(target_.Scanline(y)[x]) : clWhite;
+}
+
+inline void TCanvas::SetPixel(int x, int y, TColor color)
+{
+    if (!target_.Contains(x, y))
+        return;
+    target_.Scanline(y)[x] = ColorToPixel(color);
+    Changed();
+}

@@ -5,6 +5,8 @@
 #include "artwork/TilePictures.h"
 #include "play/Grid.h"
 
+#include <algorithm>
+
 namespace {
 
 bool MayRotate(const Grid& grid, std::int32_t k, TMouseButton button)
@@ -16,15 +18,16 @@ bool MayRotate(const Grid& grid, std::int32_t k, TMouseButton button)
 void RotateTile(const Grid& grid, std::int32_t k)
 {
     const std::uint8_t t = grid.Slots[static_cast<std::size_t>(k)];
-    TCanvas* tile = TilePictures[t]->Canvas();
-    TCanvas* buffer = RotateBuffer->Canvas();
+    TBitmap& tile = *TilePictures[t];
+    TBitmap& buffer = *RotateBuffer;
     const int last = CellSize - 1;
+    // Pixel words go straight from row to row: colours are stored exactly, so
+    // this is the pixel-by-pixel turn without a conversion for every pixel.
     for (int y = 0; y <= last; ++y)
         for (int x = 0; x <= last; ++x)
-            buffer->SetPixel(last - y, x, tile->Pixel(x, y));
+            buffer.Scanline(x)[last - y] = tile.Scanline(y)[x];
     for (int y = 0; y <= last; ++y)
-        for (int x = 0; x <= last; ++x)
-            tile->SetPixel(x, y, buffer->Pixel(x, y));
+        std::copy_n(buffer.Scanline(y), CellSize, tile.Scanline(y));
     DrawCell(grid, k, t);
 }
 
