@@ -5,8 +5,8 @@
 #include "artwork/TilePictures.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
-#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
@@ -193,9 +193,15 @@ std::string SaveArtifact(const Image& picture, const std::string& name)
     return path;
 }
 
+std::string DefaultProgram()
+{
+    const char* chosen = std::getenv("VORLO_E2E_PROGRAM");
+    return chosen && *chosen ? chosen : VORLO_BINARY;
+}
+
 GameScreen::GameScreen() : GameScreen(Options{}) {}
 
-GameScreen::GameScreen(Options options) : options_(std::move(options)), x_(std::make_unique<XSession>())
+GameScreen::GameScreen(Options options) : options_(std::move(options)), x_(std::make_unique<XSession>(options_.session))
 {
     program_ = std::make_unique<Program>(*x_, options_.program, options_.environment);
     const std::optional<Window> window = x_->WaitForWindow("Vorlo", options_.startTimeout);

@@ -52,15 +52,20 @@ Image Render(const Scene& scene);
 // Compares board and tray of two client pictures; names the cells that differ.
 ::testing::AssertionResult SameBoardAndTray(const Image& actual, const Image& expected);
 
+std::string DefaultProgram();
+
 // One running game on its own X server. At scale s every client length is s
 // times the stored one; the probes work in stored (unscaled) client coordinates.
 class GameScreen {
 public:
     struct Options {
-        std::string program = VORLO_BINARY;
+        // The built game unless VORLO_E2E_PROGRAM names another, such as an installed one.
+        std::string program = DefaultProgram();
         std::vector<std::string> environment;
         int scale = 1;
         Ms startTimeout = Ms(20000);
+        // A scaled window needs a larger screen than the default.
+        XSession::Options session;
     };
 
     GameScreen();
