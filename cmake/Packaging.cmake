@@ -5,9 +5,10 @@ set(CPACK_PACKAGE_VENDOR "The Vorlo developers")
 set(CPACK_PACKAGE_CONTACT "The Vorlo developers <vorlo@users.noreply.github.com>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tile-laying colour puzzle")
-set(CPACK_PACKAGE_DESCRIPTION "Nine square tiles carry a coloured half-disc on the middle of every edge. \
-The player moves them with the mouse from the tray onto a three-by-three board \
-and turns them until every two touching half-discs show one colour.")
+# Debian wants the long description in lines of at most 80 columns.
+set(CPACK_PACKAGE_DESCRIPTION "Nine square tiles carry a coloured half-disc on the middle of every edge.
+The player moves them with the mouse from the tray onto a three-by-three
+board and turns them until every two touching half-discs show one colour.")
 set(CPACK_PACKAGE_HOMEPAGE_URL ${VORLO_HOMEPAGE})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

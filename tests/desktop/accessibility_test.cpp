@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+// What a screen reader hears for each cell, as play goes on.
+#include "Game.h"
+
+#include "play/Describing.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QString>
+#include <QWidget>
+
+namespace {
+
+using Accessibility = GameTest;
+
+// Read the way assistive technology reads them, not through the game's own getters.
+std::string Heard(TImage* cell, QAccessible::Text what)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(cell->Widget());
+    return face ? face->text(what).toStdString() : std::string("<no accessible interface>");
+}
+
+std::string NameOf(TImage* cell) { return Heard(cell, QAccessible::Name); }
+std::string DescriptionOf(TImage* cell) { return Heard(cell, QAccessible::Description); }
+
+const std::string Empty = "Κενή θέση";
+// Tile 3 as built: red, fuchsia, aqua, black; then a quarter turn clockwise.
+const std::string Tile3 = "Πάνω κόκκινο, αριστερά φούξια, δεξιά γαλάζιο, κάτω μαύρο";
+const std::string Tile3Turned = "Πάνω φούξια, αριστερά μαύρο, δεξιά κόκκινο, κάτω γαλάζιο";
+
+} // namespace
+
+TEST_F(Accessibility, EveryCellIsNamedAfterItsGridAndIndex)
+{
+    for (int k = 1; k <= 9; ++k) {
+        EXPECT_EQ(NameOf(BoardCellOf(k)), "Ταμπλό " + std::to_string(k));
+        EXPECT_EQ(NameOf(TrayCellOf(k)), "Θήκη " + std::to_string(k));
+    }
+}
+
+TEST_F(Accessibility, OpeningPositionDescribesEmptyBoardAndEveryTrayTile)
+{
+    // The colour table read by hand, top, left, right, bottom.
+    const char* const tray[10] = {
+        nullptr,
+        "Πάνω μπλε, αριστερά φούξια, δεξιά μαύρο, κάτω πράσινο",
+        "Πάνω κίτρινο, αριστερά γαλάζιο, δεξιά μπλε, κάτω μαύρο",
+        "Πάνω κόκκινο, αριστερά φούξια, δεξιά γαλάζιο, κάτω μαύρο",
+        "Πάνω γαλάζιο, αριστερά πράσινο, δεξιά μπλε, κάτω ασημί",
+        "Πάνω γαλάζιο, αριστερά κόκκινο, δεξιά κίτρινο, κάτω ασημί",
+        "Πάνω κόκκινο, αριστερά πράσινο, δεξιά ασημί, κάτω μπλε",
+        "Πάνω μαύρο, αριστερά μπλε, δεξιά κόκκινο, κάτω κίτρινο",
+        "Πάνω κίτρινο, αριστερά πράσινο, δεξιά φούξια, κάτω ασημί",
+        "Πάνω κόκκινο, αριστερά φούξια, δεξιά ασημί, κάτω μαύρο",
+    };
+    for (int k = 1; k <= 9; ++k) {
+        EXPECT_EQ(DescriptionOf(BoardCellOf(k)), Empty) << "p" << k;
+        EXPECT_EQ(DescriptionOf(TrayCellOf(k)), tray[k]) << "c" << k;
+    }
+}
+
+TEST_F(Accessibility, DescriptionsFollowSelectionMoveAndTurn)
+{
+    struct Step {
+        const char* action;
+        void (*act)();
+        std::string tray3, board5;
+    };
+    const Step steps[] = {
+        {"select c3", [] { Form1->c3Click(nullptr); }, Tile3 + ", επιλεγμένο", Empty},
+        {"move to p5", [] { Form1->p5Click(nullptr); }, Empty, Tile3},
+        {"turn p5", [] { Form1->p5MouseDown(nullptr, mbRight, ssRight, 50, 50); }, Empty, Tile3Turned},
+        {"select p5", [] { Form1->p5Click(nullptr); }, Empty, Tile3Turned + ", επιλεγμένο"},
+        {"deselect p5", [] { Form1->p5Click(nullptr); }, Empty, Tile3Turned},
+        {"select p5 again", [] { Form1->p5Click(nullptr); }, Empty, Tile3Turned + ", επιλεγμένο"},
+        {"move back to c3", [] { Form1->c3Click(nullptr); }, Tile3Turned, Empty},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(DescriptionOf(TrayCellOf(3)), step.tray3) << "after " << step.action;
+        EXPECT_EQ(DescriptionOf(BoardCellOf(5)), step.board5) << "after " << step.action;
+        EXPECT_EQ(CheckCellsShowTheState(), "") << "after " << step.action;
+    }
+    // Every other cell kept what it said at the start.
+    for (int k : {1, 2, 3, 4, 6, 7, 8, 9})
+        EXPECT_EQ(DescriptionOf(BoardCellOf(k)), Empty) << "p" << k;
+}
+
+TEST_F(Accessibility, DescribingACellChangesNoPixel)
+{
+    Form1->c7Click(nullptr);
+    const Pixels before = PixelsOf(*TrayCellOf(7)->Picture());
+    DescribeTrayCell(7);
+    DescribeBoardCell(1);
+    EXPECT_EQ(PixelsOf(*TrayCellOf(7)->Picture()), before);
+    EXPECT_EQ(DescriptionOf(TrayCellOf(7)), "Πάνω μαύρο, αριστερά μπλε, δεξιά κόκκινο, κάτω κίτρινο, επιλεγμένο");
+    EXPECT_EQ(CheckCellsShowTheState(), "");
+}
