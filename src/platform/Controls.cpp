@@ -2,6 +2,7 @@
 // The window layer on Qt Widgets: forms, image controls, menu, mouse rules.
 #include "Controls.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -24,6 +25,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 TApplication* Application = nullptr;
 
@@ -332,7 +337,54 @@ void TForm::Show()
 }
 void TForm::Close() { impl_->window.close(); }
 
+namespace {
+
+// Qt drops a window system's close request for a window that a modal box
+// blocks. The player asked to quit, so the boxes go and the window closes
+// after them, as it would have without them.
+class CloseThroughModalBoxes : public QAbstractNativeEventFilter {
+public:
+    explicit CloseThroughModalBoxes(xcb_connection_t* connection)
+    {
+        const char name[] = "WM_DELETE_WINDOW";
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+        if (reply)
+            deleteWindow_ = reply->atom;
+        std::free(reply);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t" || !deleteWindow_)
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto* request = static_cast<const xcb_client_message_event_t*>(message);
+        TForm* form = Application ? Application->MainForm() : nullptr;
+        if (request->format != 32 || request->data.data32[0] != deleteWindow_ || !form ||
+            !QApplication::activeModalWidget() || form->Window()->effectiveWinId() != request->window)
+            return false;
+        for (int guard = 0; guard < 16 && QApplication::activeModalWidget(); ++guard) {
+            QWidget* box = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<QDialog*>(box))
+                dialog->reject();
+            else
+                box->close();
+        }
+        QMetaObject::invokeMethod(form->Window(), &QWidget::close, Qt::QueuedConnection);
+        return true;
+    }
+
+private:
+    xcb_atom_t deleteWindow_ = 0;
+};
+
+} // namespace
+
 struct TApplication::Impl {
+    std::unique_ptr<CloseThroughModalBoxes> closeFilter;
     std::unique_ptr<QApplication> app;
     QIcon icon;
 };
@@ -351,15 +403,78 @@ namespace {
 
 QtMessageHandler previousHandler = nullptr;
 
-// Without a display Qt would abort with a core dump; a player deserves one line.
-void MessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+std::vector<HeldMessage> heldMessages;
+
+// Without a display Qt would print several lines and abort with a core dump; a
+// player deserves one line. So while the application starts, Qt's messages
+// wait: a fatal one ends the program quietly, the others follow once it runs.
+// (qApp cannot tell: it is set before the display is opened.)
+// Libraries below Qt, such as the Wayland client, write to stderr directly, so
+// while the application starts the descriptor itself points at a pipe.
+class HeldStderr {
+public:
+    HeldStderr()
+    {
+        std::fflush(stderr);
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        saved_ = fcntl(2, F_DUPFD_CLOEXEC, 3);
+        if (saved_ < 0 || dup2(ends[1], 2) < 0) {
+            close(ends[0]);
+            close(ends[1]);
+            saved_ = -1;
+            return;
+        }
+        close(ends[1]);
+        pipe_ = ends[0];
+    }
+
+    // The real stderr, whether held or not.
+    int Real() const { return saved_ >= 0 ? saved_ : 2; }
+
+    // Points stderr back and passes on what was written meanwhile.
+    void Release()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        char buffer[4096];
+        for (ssize_t n; (n = read(pipe_, buffer, sizeof buffer)) > 0;)
+            if (write(2, buffer, static_cast<std::size_t>(n)) < 0)
+                break;
+        close(pipe_);
+        close(saved_);
+        saved_ = pipe_ = -1;
+    }
+
+private:
+    int saved_ = -1, pipe_ = -1;
+};
+HeldStderr* heldStderr = nullptr;
+
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type == QtFatalMsg && !qApp) {
-        std::fprintf(stderr, "vorlo: no display could be opened; set DISPLAY or WAYLAND_DISPLAY\n");
+    if (type == QtFatalMsg) {
+        static const char line[] = "vorlo: no display could be opened; set DISPLAY or WAYLAND_DISPLAY\n";
+        if (write(heldStderr ? heldStderr->Real() : 2, line, sizeof line - 1) < 0)
+            std::_Exit(1);
         std::_Exit(1);
     }
-    if (previousHandler)
-        previousHandler(type, context, message);
+    heldMessages.push_back({type, QByteArray(context.category ? context.category : "default"), message});
+}
+
+void ReleaseHeldMessages()
+{
+    for (const HeldMessage& held : heldMessages)
+        qt_message_output(held.type, QMessageLogContext(nullptr, 0, nullptr, held.category.constData()), held.text);
+    heldMessages.clear();
 }
 
 QString RoundedFactor(const QString& text)
@@ -397,9 +512,19 @@ void TApplication::Initialize(int& argc, char** argv)
     // Pixel art must stay crisp, so a fractional screen scale rounds to whole pixels.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     RoundScaleVariables();
-    previousHandler = qInstallMessageHandler(MessageHandler);
+    HeldStderr held;
+    heldStderr = &held;
+    previousHandler = qInstallMessageHandler(StartupMessageHandler);
     impl_->app = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(previousHandler);
+    heldStderr = nullptr;
+    held.Release();
+    ReleaseHeldMessages();
+    auto* x11 = impl_->app->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && x11 && x11->connection()) {
+        impl_->closeFilter = std::make_unique<CloseThroughModalBoxes>(x11->connection());
+        impl_->app->installNativeEventFilter(impl_->closeFilter.get());
+    }
     const QColor face = impl_->app->palette().color(QPalette::Button);
     SetSystemColor(clBtnFace, RGB(face.red(), face.green(), face.blue()));
     const QColor text = impl_->app->palette().color(QPalette::WindowText);

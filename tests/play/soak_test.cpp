@@ -246,7 +246,7 @@ private:
 TEST(Soak, RandomPlayKeepsStatePicturesAndCursorsInStepWithTheRules)
 {
     const std::uint64_t seed = EnvNumber("VORLO_SOAK_SEED", 20261218);
-    const std::uint64_t steps = EnvNumber("VORLO_SOAK_STEPS", 5000);
+    const std::uint64_t steps = EnvNumber("VORLO_SOAK_STEPS", 20000);
     std::printf("soak: seed %llu, %llu steps (VORLO_SOAK_SEED, VORLO_SOAK_STEPS)\n",
                 static_cast<unsigned long long>(seed), static_cast<unsigned long long>(steps));
 
