@@ -136,16 +136,22 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2)
     std::vector<int> lefts(rows, 1), rights(rows, 0);
     for (int i = 0; i < rows; ++i)
         span(top - 1 + i, lefts[i], rights[i]);
-    auto inside = [&](int x, int i) { return x >= lefts[i] && x <= rights[i]; };
 
     for (int y = top; y < bottom; ++y) {
         const int i = y - top + 1;
-        for (int x = std::max(lefts[i], 0); x <= std::min(rights[i], target_.Width() - 1); ++x) {
-            // An outline pixel touches the outside through an edge: that keeps a
-            // fill moving by edges from getting in or out.
-            const bool edge = !inside(x - 1, i) || !inside(x + 1, i) || !inside(x, i - 1) || !inside(x, i + 1);
-            target_.Scanline(y)[x] = edge ? ink : fill;
-        }
+        const int l = lefts[i], r = rights[i];
+        const int from = std::max(l, 0), to = std::min(r, target_.Width() - 1);
+        if (from > to)
+            continue;
+        // An outline pixel touches the outside through an edge: that keeps a
+        // fill moving by edges from getting in or out. So a row's ends are
+        // outline, and so is whatever the rows above and below do not cover.
+        const int innerLeft = std::max({l + 1, lefts[i - 1], lefts[i + 1], from});
+        const int innerRight = std::min({r - 1, rights[i - 1], rights[i + 1], to});
+        std::uint32_t* row = target_.Scanline(y);
+        std::fill(row + from, row + to + 1, ink);
+        if (innerLeft <= innerRight)
+            std::fill(row + innerLeft, row + innerRight + 1, fill);
     }
     Changed();
 }

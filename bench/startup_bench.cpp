@@ -1,0 +1,249 @@
+// SPDX-License-Identifier: MIT
+// Start-up time and peak memory of the game against a minimal Qt window, read back from Xvfb.
+#include "GameScreen.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <signal.h>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace e2e;
+
+constexpr std::uint32_t SilverRgb = 0xC0C0C0;
+
+struct Run {
+    double mapped = 0, frame = 0; // milliseconds from exec
+    double cpu = 0; // user and system time of the whole run, close included
+    long peakKiB = 0;
+    int status = -1;
+};
+
+struct Subject {
+    std::string name, path, title;
+    // Client offset inside the window, below the menu bar; found on the warm-up run.
+    std::optional<int> menuHeight;
+};
+
+pid_t Launch(const XSession& x, const std::string& path)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e, name = entry.substr(0, entry.find('='));
+        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name.rfind("QT_", 0) != 0)
+            env.push_back(entry);
+    }
+    env.push_back("DISPLAY=" + x.DisplayName());
+    env.push_back("QT_QPA_PLATFORM=xcb");
+    std::vector<char*> envp;
+    for (std::string& s : env)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        execve(argv[0], argv, envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+bool MenuTextShows(const Image& shot, int menuHeight)
+{
+    for (int y = 0; y < menuHeight; ++y)
+        for (int x = 0; x < std::min(shot.Width(), 200); ++x)
+            if (const std::uint32_t p = shot.At(x, y); (p >> 16 & 0xFF) < 0x60 && (p >> 8 & 0xFF) < 0x60 && (p & 0xFF) < 0x60)
+                return true;
+    return false;
+}
+
+bool SameArea(const Image& shot, Point origin, const Image& expected, Box area)
+{
+    if (origin.y + area.y + area.height > shot.Height() || origin.x + area.x + area.width > shot.Width())
+        return false;
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x)
+            if (shot.At(origin.x + x, origin.y + y) != expected.At(x, y))
+                return false;
+    return true;
+}
+
+// Whether the window shows its whole first picture with the client `dy` below the top.
+bool Complete(const Subject& s, const Image& shot, int dy, const Image& opening)
+{
+    if (!MenuTextShows(shot, dy))
+        return false;
+    if (s.name == "floor") {
+        const Image fill(ClientSize.x, ClientSize.y, SilverRgb);
+        return SameArea(shot, {0, dy}, fill, {0, 0, ClientSize.x, ClientSize.y});
+    }
+    return SameArea(shot, {0, dy}, opening, BoardArea) && SameArea(shot, {0, dy}, opening, TrayArea);
+}
+
+Run Measure(XSession& x, Subject& s, const Image& opening)
+{
+    Run run;
+    const std::vector<Window> before = x.MappedTopLevels();
+    const auto start = Clock::now();
+    const pid_t pid = Launch(x, s.path);
+    auto since = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
+    Window window = 0;
+    const auto deadline = start + std::chrono::seconds(20);
+    while (Clock::now() < deadline) {
+        if (!window) {
+            for (Window w : x.MappedTopLevels())
+                if (std::find(before.begin(), before.end(), w) == before.end() && x.Title(w) == s.title)
+                    window = w;
+            if (window)
+                run.mapped = since();
+        }
+        if (window) {
+            const Box outer = x.OuterGeometry(window);
+            const Image shot = x.Grab(outer);
+            if (!s.menuHeight) {
+                for (int dy = 1; dy < 80 && !s.menuHeight; ++dy)
+                    if (Complete(s, shot, dy, opening))
+                        s.menuHeight = dy;
+            }
+            if (s.menuHeight && Complete(s, shot, *s.menuHeight, opening)) {
+                run.frame = since();
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    if (window)
+        x.RequestClose(window);
+    int status = 0;
+    rusage usage{};
+    for (int waited = 0; waited < 500; ++waited) {
+        if (wait4(pid, &status, WNOHANG, &usage) == pid)
+            break;
+        if (waited == 499) {
+            kill(pid, SIGKILL);
+            wait4(pid, &status, 0, &usage);
+        }
+        std::this_thread::sleep_for(Ms(10));
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.peakKiB = usage.ru_maxrss;
+    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    run.cpu = ms(usage.ru_utime) + ms(usage.ru_stime);
+    return run;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void Summary(const char* what, const std::vector<double>& v, const char* unit)
+{
+    std::printf("%-22s median %8.2f %s   min %8.2f   max %8.2f\n", what, Median(v), unit,
+                *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
+}
+
+std::string Command(const char* command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command, "r")) {
+        char line[256];
+        if (fgets(line, sizeof line, pipe))
+            out = line;
+        pclose(pipe);
+    }
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Arguments: the number of pairs, then optionally another build of the game to measure.
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+    const int warmups = 2;
+    Subject game{"vorlo", argc > 2 ? argv[2] : VORLO_BINARY, "Vorlo", std::nullopt};
+    Subject floor{"floor", VORLO_FLOOR_BINARY, "Floor", std::nullopt};
+    const Image opening = Render(Scene::Opening());
+
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    const std::time_t now = std::time(nullptr);
+    char date[64];
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+    std::printf("start-up bench: machine %s, %ld CPUs, commit %s, %s\n", host, sysconf(_SC_NPROCESSORS_ONLN),
+                Command("git -C " VORLO_SOURCE_DIR " describe --always --dirty 2>/dev/null").c_str(), date);
+    std::printf("%s against the floor %s\n", game.path.c_str(), floor.path.c_str());
+    std::printf("%d runs of each after %d warm-up runs, in pairs, order alternating\n\n", runs, warmups);
+
+    XSession x;
+    for (int i = 0; i < warmups; ++i) {
+        Measure(x, game, opening);
+        Measure(x, floor, opening);
+    }
+    if (!game.menuHeight || !floor.menuHeight) {
+        std::fprintf(stderr, "the first frame was never recognised (%s)\n", !game.menuHeight ? "vorlo" : "floor");
+        return 1;
+    }
+
+    std::vector<double> gameMs, floorMs, ratio, gameMap, floorMap, gameCpu, floorCpu, gameMiB, floorMiB, extraMiB;
+    std::printf("%4s %10s %10s %7s %10s %10s %9s\n", "pair", "vorlo ms", "floor ms", "ratio", "vorlo MiB", "floor MiB",
+                "extra MiB");
+    for (int i = 0; i < runs; ++i) {
+        Run a, b;
+        if (i % 2 == 0) {
+            a = Measure(x, game, opening);
+            b = Measure(x, floor, opening);
+        } else {
+            b = Measure(x, floor, opening);
+            a = Measure(x, game, opening);
+        }
+        if (!a.frame || !b.frame || a.status || b.status) {
+            std::fprintf(stderr, "pair %d failed: vorlo frame %.1f status %d, floor frame %.1f status %d\n", i, a.frame,
+                         a.status, b.frame, b.status);
+            return 1;
+        }
+        gameMs.push_back(a.frame);
+        floorMs.push_back(b.frame);
+        gameMap.push_back(a.mapped);
+        floorMap.push_back(b.mapped);
+        ratio.push_back(a.frame / b.frame);
+        gameCpu.push_back(a.cpu);
+        floorCpu.push_back(b.cpu);
+        gameMiB.push_back(a.peakKiB / 1024.0);
+        floorMiB.push_back(b.peakKiB / 1024.0);
+        extraMiB.push_back((a.peakKiB - b.peakKiB) / 1024.0);
+        std::printf("%4d %10.1f %10.1f %7.3f %10.2f %10.2f %9.2f\n", i + 1, a.frame, b.frame, ratio.back(),
+                    gameMiB.back(), floorMiB.back(), extraMiB.back());
+    }
+    std::printf("\n");
+    Summary("vorlo first frame", gameMs, "ms");
+    Summary("floor first frame", floorMs, "ms");
+    Summary("vorlo window mapped", gameMap, "ms");
+    Summary("floor window mapped", floorMap, "ms");
+    Summary("vorlo CPU, whole run", gameCpu, "ms");
+    Summary("floor CPU, whole run", floorCpu, "ms");
+    Summary("ratio vorlo/floor", ratio, "  ");
+    Summary("vorlo peak RSS", gameMiB, "MiB");
+    Summary("floor peak RSS", floorMiB, "MiB");
+    Summary("RSS vorlo - floor", extraMiB, "MiB");
+    return 0;
+}
