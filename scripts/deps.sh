@@ -13,6 +13,6 @@ vorlo_install() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-VORLO_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev)
+VORLO_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libxcb1-dev)
 VORLO_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth libx11-dev libxtst-dev libxfixes-dev
   desktop-file-utils appstream dpkg-dev file strace valgrind qt6-svg-dev)
