@@ -51,7 +51,8 @@ std::string CellDescription(const TBitmap* picture)
         if (position != dpTop)
             text += ", ";
         text += Sides[position];
-        text += " " + ColorName(pixel(DiscPoints[position][0], DiscPoints[position][1]));
+        text += ' ';
+        text += ColorName(pixel(DiscPoints[position][0], DiscPoints[position][1]));
     }
     if (pixel(Mid, Mid) == clSilver)
         text += ", επιλεγμένο";
