@@ -463,8 +463,7 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, co
 {
     if (type == QtFatalMsg) {
         static const char line[] = "vorlo: no display could be opened; set DISPLAY or WAYLAND_DISPLAY\n";
-        if (write(heldStderr ? heldStderr->Real() : 2, line, sizeof line - 1) < 0)
-            std::_Exit(1);
+        [[maybe_unused]] const ssize_t written = write(heldStderr ? heldStderr->Real() : 2, line, sizeof line - 1);
         std::_Exit(1);
     }
     heldMessages.push_back({type, QByteArray(context.category ? context.category : "default"), message});
