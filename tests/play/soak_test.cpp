@@ -266,14 +266,3 @@ TEST(Soak, RandomPlayKeepsStatePicturesAndCursorsInStepWithTheRules)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    if (::testing::GTEST_FLAG(list_tests))
-        return RUN_ALL_TESTS();
-    TApplication application;
-    application.Initialize(argc, argv);
-    application.Title = "Vorlo";
-    return RUN_ALL_TESTS();
-}
