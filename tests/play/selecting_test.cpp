@@ -40,6 +40,7 @@ struct Row {
     std::array<int, 10> board, tray;
     int boardSelection, traySelection;
     bool cursorsRecomputed;
+    friend void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 };
 
 // Every case starts from tiles 1 and 2 on p1 and p2, the tray holding 3..9 in c3..c9.
