@@ -108,9 +108,10 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2)
     // rows always hold the middle pixels, so the figure fills its box exactly.
     const long long parity = (w + 1) & 1;
     const long long minY = (h & 1) ? 0 : 1;
+    // Rows outside the box keep the empty span they start with.
     auto span = [&](int y, int& left, int& right) {
         if (y < y1 || y >= y2)
-            return false;
+            return;
         const long long Y = 2LL * y + 1 - (static_cast<long long>(y1) + y2);
         long long lim;
         if (std::llabs(Y) == minY) {
@@ -124,7 +125,6 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2)
         }
         left = static_cast<int>((-lim + x1 + x2 - 1) / 2);
         right = static_cast<int>((lim + x1 + x2 - 1) / 2);
-        return true;
     };
     const std::uint32_t ink = ColorToPixel(Pen.Color), fill = ColorToPixel(Brush.Color);
     const int top = std::max(y1, 0), bottom = std::min(y2, target_.Height());

@@ -261,12 +261,6 @@ Box XSession::OuterGeometry(Window window) const
     return {x - border, y - border, attributes.width + 2 * border, attributes.height + 2 * border};
 }
 
-bool XSession::IsOverrideRedirect(Window window) const
-{
-    XWindowAttributes attributes;
-    return XGetWindowAttributes(display_, window, &attributes) && attributes.override_redirect;
-}
-
 std::optional<Window> XSession::WaitForWindow(std::string_view title, Ms timeout,
                                               const std::vector<Window>& exclude) const
 {

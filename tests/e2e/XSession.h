@@ -115,7 +115,6 @@ public:
     std::vector<Window> MappedTopLevels() const;
     std::string Title(Window window) const;
     Box OuterGeometry(Window window) const;
-    bool IsOverrideRedirect(Window window) const;
     // The first mapped top-level window with this title that is not in `exclude`.
     std::optional<Window> WaitForWindow(std::string_view title, Ms timeout = Ms(10000),
                                         const std::vector<Window>& exclude = {}) const;
