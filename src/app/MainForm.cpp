@@ -34,12 +34,9 @@ struct ImageLayout {
 TForm1::TForm1(TComponent* Owner, TForm1*& self) : TForm(Owner)
 {
     self = this;
-    Caption = "Vorlo";
-    Left = 51;
-    Top = 75;
-    Width = 708;
-    Height = 417;
-    Color = clBtnFace;
+    SetCaption("Vorlo");
+    SetBounds(51, 75, 708, 417);
+    SetColor(clBtnFace);
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
 
     // Creation order is stacking order: each control lies above those before it.
@@ -88,7 +85,7 @@ TForm1::TForm1(TComponent* Owner, TForm1*& self) : TForm(Owner)
     N1->Caption = "Βοήθεια";
     N1->OnClick = [this](TObject* sender) { N1Click(sender); };
     MainMenu1->Add(N1);
-    Menu = MainMenu1;
+    SetMenu(MainMenu1);
 }
 
 void TForm1::FormCreate(TObject*)

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The window layer on Qt Widgets: forms, image controls, menu, mouse rules.
-#include "Controls.h"
+#include "platform/Controls.h"
+
+#include "platform/Startup.h"
+#include "platform/Widgets.h"
+#include "platform/X11Close.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -17,18 +21,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QStringList>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
-
-#include <fcntl.h>
-#include <unistd.h>
-#include <xcb/xcb.h>
 
 TApplication* Application = nullptr;
 
@@ -112,17 +108,22 @@ QImage ImageOf(const TBitmap& picture)
                   picture.Width() * 4, QImage::Format_RGB32);
 }
 
+// A right press opens no menu anywhere in the program: the game turns tiles with it.
+class NoContextMenus : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return event->type() == QEvent::ContextMenu || QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 // Shows an image control's picture and turns Qt's mouse events into the
 // press and click rules the game expects.
 class TImage::View : public QWidget {
 public:
-    View(TImage& owner, QWidget* parent) : QWidget(parent), owner_(owner)
-    {
-        setContextMenuPolicy(Qt::PreventContextMenu);
-        setAttribute(Qt::WA_OpaquePaintEvent, false);
-    }
+    View(TImage& owner, QWidget* parent) : QWidget(parent), owner_(owner) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -178,7 +179,7 @@ private:
     bool clickArmed_ = false;
 };
 
-TImage::TImage(TForm* owner) : TComponent(owner), view_(new View(*this, owner ? owner->Client() : nullptr))
+TImage::TImage(TForm* owner) : TComponent(owner), view_(new View(*this, owner ? Widgets::ClientOf(*owner) : nullptr))
 {
     view_->setGeometry(left_, top_, width_, height_);
     view_->show();
@@ -186,7 +187,7 @@ TImage::TImage(TForm* owner) : TComponent(owner), view_(new View(*this, owner ? 
 
 TImage::~TImage() { delete view_; }
 
-QWidget* TImage::Widget() const { return view_; }
+QWidget* Widgets::Of(const TImage& image) { return image.view_; }
 
 void TImage::SetBounds(int left, int top, int width, int height)
 {
@@ -255,18 +256,25 @@ namespace {
 // told how large its frame is.
 class FormWindow : public QMainWindow {
 public:
-    int outerWidth = 0, outerHeight = 0;
+    void SetOuterBounds(int left, int top, int width, int height)
+    {
+        outerWidth_ = width;
+        outerHeight_ = height;
+        move(left, top);
+        const QSize frame = FrameSize();
+        resize(width - frame.width(), height - frame.height());
+    }
 
     // Once the frame's size is known, the client shrinks so that the outer size is the stored one.
     void FitFrame()
     {
         if (fitted_ || !isVisible())
             return;
-        const QRect frame = frameGeometry(), inner = geometry();
-        if (frame.size() == inner.size())
+        const QSize frame = FrameSize();
+        if (frame.isNull())
             return;
         fitted_ = true;
-        resize(outerWidth - (frame.width() - inner.width()), outerHeight - (frame.height() - inner.height()));
+        resize(outerWidth_ - frame.width(), outerHeight_ - frame.height());
     }
 
 protected:
@@ -279,6 +287,9 @@ protected:
     }
 
 private:
+    QSize FrameSize() const { return frameGeometry().size() - geometry().size(); }
+
+    int outerWidth_ = 0, outerHeight_ = 0;
     bool fitted_ = false;
 };
 
@@ -287,45 +298,78 @@ private:
 struct TForm::Impl {
     FormWindow window;
     QWidget* client = nullptr;
+    std::string caption;
+    int left = 0, top = 0, width = 320, height = 240;
+    TColor color = clBtnFace;
+    TMainMenu* menu = nullptr;
 };
 
 TForm::TForm(TComponent* owner) : TComponent(owner), impl_(std::make_unique<Impl>())
 {
-    impl_->window.setContextMenuPolicy(Qt::PreventContextMenu);
     impl_->client = new QWidget(&impl_->window);
-    impl_->client->setContextMenuPolicy(Qt::PreventContextMenu);
     impl_->client->setAutoFillBackground(true);
     impl_->window.setCentralWidget(impl_->client);
+    SetBounds(impl_->left, impl_->top, impl_->width, impl_->height);
+    SetColor(impl_->color);
 }
 
 TForm::~TForm() { DestroyComponents(); }
 
-QWidget* TForm::Window() const { return &impl_->window; }
-QWidget* TForm::Client() const { return impl_->client; }
+QWidget* Widgets::WindowOf(const TForm& form) { return &form.impl_->window; }
+QWidget* Widgets::ClientOf(const TForm& form) { return form.impl_->client; }
+
+const std::string& TForm::Caption() const { return impl_->caption; }
+
+void TForm::SetCaption(const std::string& caption)
+{
+    impl_->caption = caption;
+    impl_->window.setWindowTitle(QString::fromStdString(caption));
+}
+
+int TForm::Left() const { return impl_->left; }
+int TForm::Top() const { return impl_->top; }
+int TForm::Width() const { return impl_->width; }
+int TForm::Height() const { return impl_->height; }
+
+void TForm::SetBounds(int left, int top, int width, int height)
+{
+    impl_->left = left;
+    impl_->top = top;
+    impl_->width = width;
+    impl_->height = height;
+    impl_->window.SetOuterBounds(left, top, width, height);
+}
+
+TColor TForm::Color() const { return impl_->color; }
+
+void TForm::SetColor(TColor color)
+{
+    impl_->color = color;
+    QPalette palette = impl_->client->palette();
+    const TColor face = ColorToRGB(color);
+    palette.setColor(QPalette::Window, QColor(GetRValue(face), GetGValue(face), GetBValue(face)));
+    impl_->client->setPalette(palette);
+}
+
+TMainMenu* TForm::Menu() const { return impl_->menu; }
+
+void TForm::SetMenu(TMainMenu* menu)
+{
+    impl_->menu = menu;
+    QMenuBar* bar = impl_->window.menuBar();
+    bar->clear();
+    bar->setVisible(menu != nullptr);
+    if (!menu)
+        return;
+    for (int i = 0; i < menu->Count(); ++i) {
+        TMenuItem* item = menu->Items(i);
+        QAction* action = bar->addAction(QString::fromStdString(item->Caption));
+        QObject::connect(action, &QAction::triggered, [item] { item->Click(); });
+    }
+}
 
 void TForm::DoCreate()
 {
-    FormWindow& window = impl_->window;
-    window.setWindowTitle(QString::fromStdString(Caption));
-    window.outerWidth = Width;
-    window.outerHeight = Height;
-    window.move(Left, Top);
-    window.resize(Width, Height);
-
-    QPalette palette = impl_->client->palette();
-    const TColor face = ColorToRGB(Color);
-    palette.setColor(QPalette::Window, QColor(GetRValue(face), GetGValue(face), GetBValue(face)));
-    impl_->client->setPalette(palette);
-
-    if (Menu) {
-        QMenuBar* bar = window.menuBar();
-        bar->setContextMenuPolicy(Qt::PreventContextMenu);
-        for (int i = 0; i < Menu->Count(); ++i) {
-            TMenuItem* item = Menu->Items(i);
-            QAction* action = bar->addAction(QString::fromStdString(item->Caption));
-            QObject::connect(action, &QAction::triggered, [item] { item->Click(); });
-        }
-    }
     if (OnCreate)
         SafeCall([&] { OnCreate(this); });
 }
@@ -335,56 +379,12 @@ void TForm::Show()
     impl_->window.show();
     impl_->window.FitFrame();
 }
+
 void TForm::Close() { impl_->window.close(); }
 
-namespace {
-
-// Qt drops a window system's close request for a window that a modal box
-// blocks. The player asked to quit, so the boxes go and the window closes
-// after them, as it would have without them.
-class CloseThroughModalBoxes : public QAbstractNativeEventFilter {
-public:
-    explicit CloseThroughModalBoxes(xcb_connection_t* connection)
-    {
-        const char name[] = "WM_DELETE_WINDOW";
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-        if (reply)
-            deleteWindow_ = reply->atom;
-        std::free(reply);
-    }
-
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
-    {
-        if (type != "xcb_generic_event_t" || !deleteWindow_)
-            return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE)
-            return false;
-        const auto* request = static_cast<const xcb_client_message_event_t*>(message);
-        TForm* form = Application ? Application->MainForm() : nullptr;
-        if (request->format != 32 || request->data.data32[0] != deleteWindow_ || !form ||
-            !QApplication::activeModalWidget() || form->Window()->effectiveWinId() != request->window)
-            return false;
-        for (int guard = 0; guard < 16 && QApplication::activeModalWidget(); ++guard) {
-            QWidget* box = QApplication::activeModalWidget();
-            if (auto* dialog = qobject_cast<QDialog*>(box))
-                dialog->reject();
-            else
-                box->close();
-        }
-        QMetaObject::invokeMethod(form->Window(), &QWidget::close, Qt::QueuedConnection);
-        return true;
-    }
-
-private:
-    xcb_atom_t deleteWindow_ = 0;
-};
-
-} // namespace
-
 struct TApplication::Impl {
-    std::unique_ptr<CloseThroughModalBoxes> closeFilter;
+    std::unique_ptr<QAbstractNativeEventFilter> closeFilter;
+    NoContextMenus noContextMenus;
     std::unique_ptr<QApplication> app;
     QIcon icon;
 };
@@ -399,135 +399,17 @@ TApplication::~TApplication()
         Application = nullptr;
 }
 
-namespace {
-
-QtMessageHandler previousHandler = nullptr;
-
-struct HeldMessage {
-    QtMsgType type;
-    QByteArray category;
-    QString text;
-};
-std::vector<HeldMessage> heldMessages;
-
-// Without a display Qt would print several lines and abort with a core dump; a
-// player deserves one line. So while the application starts, Qt's messages
-// wait: a fatal one ends the program quietly, the others follow once it runs.
-// (qApp cannot tell: it is set before the display is opened.)
-// Libraries below Qt, such as the Wayland client, write to stderr directly, so
-// while the application starts the descriptor itself points at a pipe.
-class HeldStderr {
-public:
-    HeldStderr()
-    {
-        std::fflush(stderr);
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
-            return;
-        saved_ = fcntl(2, F_DUPFD_CLOEXEC, 3);
-        if (saved_ < 0 || dup2(ends[1], 2) < 0) {
-            close(ends[0]);
-            close(ends[1]);
-            saved_ = -1;
-            return;
-        }
-        close(ends[1]);
-        pipe_ = ends[0];
-    }
-
-    // The real stderr, whether held or not.
-    int Real() const { return saved_ >= 0 ? saved_ : 2; }
-
-    // Points stderr back and passes on what was written meanwhile.
-    void Release()
-    {
-        if (saved_ < 0)
-            return;
-        std::fflush(stderr);
-        dup2(saved_, 2);
-        char buffer[4096];
-        for (ssize_t n; (n = read(pipe_, buffer, sizeof buffer)) > 0;)
-            if (write(2, buffer, static_cast<std::size_t>(n)) < 0)
-                break;
-        close(pipe_);
-        close(saved_);
-        saved_ = pipe_ = -1;
-    }
-
-private:
-    int saved_ = -1, pipe_ = -1;
-};
-HeldStderr* heldStderr = nullptr;
-
-void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtFatalMsg) {
-        static const char line[] = "vorlo: no display could be opened; set DISPLAY or WAYLAND_DISPLAY\n";
-        [[maybe_unused]] const ssize_t written = write(heldStderr ? heldStderr->Real() : 2, line, sizeof line - 1);
-        std::_Exit(1);
-    }
-    heldMessages.push_back({type, QByteArray(context.category ? context.category : "default"), message});
-}
-
-void ReleaseHeldMessages()
-{
-    for (const HeldMessage& held : heldMessages)
-        qt_message_output(held.type, QMessageLogContext(nullptr, 0, nullptr, held.category.constData()), held.text);
-    heldMessages.clear();
-}
-
-QString RoundedFactor(const QString& text)
-{
-    bool ok = false;
-    const double factor = text.toDouble(&ok);
-    if (!ok || !(factor > 0))
-        return text;
-    return QString::number(std::max(1L, std::lround(factor)));
-}
-
-// Qt applies the factors that users set by hand as they are, unrounded; they
-// round here like the screen's own. A value Qt cannot read stays for Qt to judge.
-void RoundScaleVariables()
-{
-    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
-        qputenv("QT_SCALE_FACTOR", RoundedFactor(qEnvironmentVariable("QT_SCALE_FACTOR")).toLatin1());
-    if (qEnvironmentVariableIsSet("QT_SCREEN_SCALE_FACTORS")) {
-        // Either plain factors or screen=factor entries, separated by semicolons.
-        QStringList entries = qEnvironmentVariable("QT_SCREEN_SCALE_FACTORS").split(u';');
-        for (QString& entry : entries) {
-            const qsizetype eq = entry.indexOf(u'=');
-            entry = eq < 0 ? RoundedFactor(entry) : entry.left(eq + 1) + RoundedFactor(entry.mid(eq + 1));
-        }
-        qputenv("QT_SCREEN_SCALE_FACTORS", entries.join(u';').toUtf8());
-    }
-}
-
-} // namespace
-
 void TApplication::Initialize(int& argc, char** argv)
 {
     if (impl_->app)
         return;
-    // Pixel art must stay crisp, so a fractional screen scale rounds to whole pixels.
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
-    RoundScaleVariables();
-    HeldStderr held;
-    heldStderr = &held;
-    previousHandler = qInstallMessageHandler(StartupMessageHandler);
-    impl_->app = std::make_unique<QApplication>(argc, argv);
-    qInstallMessageHandler(previousHandler);
-    heldStderr = nullptr;
-    held.Release();
-    ReleaseHeldMessages();
-    auto* x11 = impl_->app->nativeInterface<QNativeInterface::QX11Application>();
-    if (QGuiApplication::platformName() == QLatin1String("xcb") && x11 && x11->connection()) {
-        impl_->closeFilter = std::make_unique<CloseThroughModalBoxes>(x11->connection());
+    impl_->app = StartApplication(argc, argv);
+    impl_->app->installEventFilter(&impl_->noContextMenus);
+    impl_->closeFilter = MakeX11CloseFilter();
+    if (impl_->closeFilter)
         impl_->app->installNativeEventFilter(impl_->closeFilter.get());
-    }
     const QColor face = impl_->app->palette().color(QPalette::Button);
     SetSystemColor(clBtnFace, RGB(face.red(), face.green(), face.blue()));
-    const QColor text = impl_->app->palette().color(QPalette::WindowText);
-    SetSystemColor(clWindowText, RGB(text.red(), text.green(), text.blue()));
 }
 
 void TApplication::Register(TForm* form)
@@ -561,18 +443,16 @@ int TApplication::Run()
 void TApplication::ShowException(const std::exception& error)
 {
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title), QString::fromUtf8(error.what()),
-                    QMessageBox::Ok, mainForm_ ? mainForm_->Window() : nullptr);
-    box.setContextMenuPolicy(Qt::PreventContextMenu);
+                    QMessageBox::Ok, mainForm_ ? Widgets::WindowOf(*mainForm_) : nullptr);
     box.exec();
 }
 
 void ShowMessage(const std::string& text)
 {
-    QWidget* parent = Application && Application->MainForm() ? Application->MainForm()->Window() : nullptr;
+    QWidget* parent = Application && Application->MainForm() ? Widgets::WindowOf(*Application->MainForm()) : nullptr;
     QDialog box(parent);
     box.setWindowTitle(QString::fromStdString(Application ? Application->Title : std::string()));
     box.setWindowModality(Qt::ApplicationModal);
-    box.setContextMenuPolicy(Qt::PreventContextMenu);
 
     auto* label = new QLabel(QString::fromStdString(text), &box);
     label->setWordWrap(true);

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-class QWidget;
-
 using TCursor = int;
 constexpr TCursor crDefault = 0;
 constexpr TCursor crHandPoint = -21;
@@ -46,7 +44,6 @@ public:
     TComponent& operator=(const TComponent&) = delete;
 
     std::string Name;
-    TComponent* Owner() const { return owner_; }
     int ComponentCount() const { return static_cast<int>(components_.size()); }
     TComponent* Components(int index) const { return components_.at(static_cast<std::size_t>(index)); }
 
@@ -91,14 +88,12 @@ public:
     TNotifyEvent OnClick;
     TMouseEvent OnMouseDown;
 
-    // The widget that shows this control; for the window layer and its tests.
-    QWidget* Widget() const;
-
     // Dispatch points, called by the window layer's input handling.
     void Click();
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
 
 private:
+    friend struct Widgets;
     class View;
     std::unique_ptr<TBitmap> picture_;
     View* view_;
@@ -132,21 +127,29 @@ public:
     explicit TForm(TComponent* owner);
     ~TForm() override;
 
-    std::string Caption;
-    int Left = 0, Top = 0, Width = 320, Height = 240;
-    TColor Color = clBtnFace;
-    TMainMenu* Menu = nullptr;
+    // Each property takes effect on the window as soon as it is set.
+    const std::string& Caption() const;
+    void SetCaption(const std::string& caption);
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetBounds(int left, int top, int width, int height);
+    TColor Color() const;
+    void SetColor(TColor color);
+    // The menu bar shows the menu's items as they are when it is set.
+    TMainMenu* Menu() const;
+    void SetMenu(TMainMenu* menu);
+
     TNotifyEvent OnCreate;
 
-    // Applies the stored properties to the window and raises OnCreate.
+    // Raises OnCreate; the window is not yet shown.
     void DoCreate();
     void Show();
     void Close();
 
-    QWidget* Window() const;
-    QWidget* Client() const;
-
 private:
+    friend struct Widgets;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

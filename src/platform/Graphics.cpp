@@ -166,13 +166,12 @@ void TCanvas::FillRect(const TRect& rect)
     Changed();
 }
 
-void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style)
+void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle)
 {
     if (!target_.Contains(x, y))
         return;
     const std::uint32_t key = ColorToPixel(color);
     const int w = target_.Width(), h = target_.Height();
-    const bool border = style == fsBorder;
     std::uint32_t* pixels = target_.Scanline(0);
     // A row's membership is read in one pass when the fill first reaches it,
     // before any of its pixels can be painted, so it sees the picture as it
@@ -186,7 +185,7 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style)
         const std::uint32_t* from = pixels + static_cast<std::size_t>(row) * w;
         std::uint8_t* to = &open[static_cast<std::size_t>(row) * w];
         for (int i = 0; i < w; ++i)
-            to[i] = (from[i] == key) != border;
+            to[i] = from[i] != key;
     };
     // Eight mask bytes at once, to step over settled or open stretches.
     auto word = [](const std::uint8_t* at) {
@@ -243,14 +242,7 @@ void TCanvas::Draw(int x, int y, const TBitmap& picture)
 {
     const int l = std::max(x, 0), r = std::min(x + picture.Width(), target_.Width());
     const int t = std::max(y, 0), b = std::min(y + picture.Height(), target_.Height());
-    if (&picture == &target_) {
-        // Onto itself the copy runs pixel by pixel, each read after the writes before it.
-        for (int row = t; row < b; ++row)
-            for (int col = l; col < r; ++col)
-                target_.Scanline(row)[col] = picture.Scanline(row - y)[col - x];
-    } else {
-        for (int row = t; row < b && l < r; ++row)
-            std::copy_n(picture.Scanline(row - y) + (l - x), r - l, target_.Scanline(row) + l);
-    }
+    for (int row = t; row < b && l < r; ++row)
+        std::copy_n(picture.Scanline(row - y) + (l - x), r - l, target_.Scanline(row) + l);
     Changed();
 }

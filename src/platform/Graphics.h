@@ -27,7 +27,6 @@ constexpr TColor clWhite = RGB(255, 255, 255);
 
 // System colours follow the desktop; the window layer fills in the real value.
 constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000Fu);
-constexpr TColor clWindowText = static_cast<TColor>(0xFF000008u);
 
 // Resolves a system colour to the plain colour it stands for now.
 TColor ColorToRGB(TColor color);
@@ -42,18 +41,21 @@ inline TRect Rect(int left, int top, int right, int bottom) { return {left, top,
 enum TPenStyle { psSolid };
 enum TPenMode { pmCopy };
 enum TBrushStyle { bsSolid };
-enum TFillStyle { fsBorder, fsSurface };
+// A fill stops at the border colour; no other mode is drawn.
+enum TFillStyle { fsBorder };
 
+// Lines are one pixel wide, solid and copied: the only pen the drawing knows,
+// so those properties read their fixed values and cannot be set.
 struct TPen {
     TColor Color = clBlack;
-    int Width = 1;
-    TPenStyle Style = psSolid;
-    TPenMode Mode = pmCopy;
+    static constexpr int Width = 1;
+    static constexpr TPenStyle Style = psSolid;
+    static constexpr TPenMode Mode = pmCopy;
 };
 
 struct TBrush {
     TColor Color = clWhite;
-    TBrushStyle Style = bsSolid;
+    static constexpr TBrushStyle Style = bsSolid;
 };
 
 class TBitmap;

@@ -26,12 +26,12 @@ TEST_F(MainWindow, TwentyTwoComponentsInTheirDeclaredOrder)
 
 TEST_F(MainWindow, LayoutOfCellsAndBackdrops)
 {
-    EXPECT_EQ(Form1->Caption, "Vorlo");
-    EXPECT_EQ(Form1->Left, 51);
-    EXPECT_EQ(Form1->Top, 75);
-    EXPECT_EQ(Form1->Width, 708);
-    EXPECT_EQ(Form1->Height, 417);
-    EXPECT_EQ(Form1->Color, clBtnFace);
+    EXPECT_EQ(Form1->Caption(), "Vorlo");
+    EXPECT_EQ(Form1->Left(), 51);
+    EXPECT_EQ(Form1->Top(), 75);
+    EXPECT_EQ(Form1->Width(), 708);
+    EXPECT_EQ(Form1->Height(), 417);
+    EXPECT_EQ(Form1->Color(), clBtnFace);
     auto bounds = [](TImage* i) { return std::vector{i->Left(), i->Top(), i->Width(), i->Height()}; };
     EXPECT_EQ(bounds(Form1->pim), (std::vector{16, 16, 307, 307}));
     EXPECT_EQ(bounds(Form1->cim), (std::vector{344, 8, 344, 344}));
@@ -40,7 +40,7 @@ TEST_F(MainWindow, LayoutOfCellsAndBackdrops)
         EXPECT_EQ(bounds(BoardCellOf(k)), (std::vector{16 + 102 * c, 16 + 102 * r, 103, 103})) << "p" << k;
         EXPECT_EQ(bounds(TrayCellOf(k)), (std::vector{352 + 112 * c, 16 + 112 * r, 103, 103})) << "c" << k;
     }
-    ASSERT_EQ(Form1->Menu, Form1->MainMenu1);
+    ASSERT_EQ(Form1->Menu(), Form1->MainMenu1);
     ASSERT_EQ(Form1->MainMenu1->Count(), 1);
     EXPECT_EQ(Form1->MainMenu1->Items(0), Form1->N1);
     EXPECT_EQ(Form1->N1->Caption, "Βοήθεια");

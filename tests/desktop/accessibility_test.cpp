@@ -3,6 +3,7 @@
 #include "Game.h"
 
 #include "play/Describing.h"
+#include "platform/Widgets.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -16,7 +17,7 @@ using Accessibility = GameTest;
 // Read the way assistive technology reads them, not through the game's own getters.
 std::string Heard(TImage* cell, QAccessible::Text what)
 {
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(cell->Widget());
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(Widgets::Of(*cell));
     return face ? face->text(what).toStdString() : std::string("<no accessible interface>");
 }
 

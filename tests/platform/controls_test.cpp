@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The window layer: mouse rules, stacking, cursors, the form and the message boxes.
 #include "platform/Controls.h"
+#include "platform/Widgets.h"
 
 #include <gtest/gtest.h>
 
@@ -48,10 +49,7 @@ protected:
     void SetUp() override
     {
         form = new TForm(Application);
-        form->Left = 51;
-        form->Top = 75;
-        form->Width = 400;
-        form->Height = 300;
+        form->SetBounds(51, 75, 400, 300);
         // Two overlapping cells, like neighbours on the board: b was made later, so lies on top.
         a = new TImage(form);
         a->SetBounds(10, 10, 20, 20);
@@ -61,13 +59,13 @@ protected:
         recorder.Attach(b, "b");
         form->DoCreate();
         form->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Window()));
-        window = form->Window()->windowHandle();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Widgets::WindowOf(*form)));
+        window = Widgets::WindowOf(*form)->windowHandle();
     }
     void TearDown() override { delete form; }
 
     // A point of the client area in the window's coordinates, where input arrives.
-    QPoint At(int x, int y) const { return form->Client()->mapTo(form->Window(), QPoint(x, y)); }
+    QPoint At(int x, int y) const { return Widgets::ClientOf(*form)->mapTo(Widgets::WindowOf(*form), QPoint(x, y)); }
 
     TForm* form = nullptr;
     TImage* a = nullptr;
@@ -129,7 +127,7 @@ TEST_F(Controls, AQuickPressOnAnotherControlIsAnOrdinaryPressAndClick)
 {
     QTest::mouseClick(window, Qt::LeftButton, {}, At(15, 15));
     // Qt reports the second press as a double click on whatever lies under it.
-    QWidget* target = b->Widget();
+    QWidget* target = Widgets::Of(*b);
     const QPoint local(3, 4), global = target->mapToGlobal(local);
     QMouseEvent press(QEvent::MouseButtonDblClick, local, local, global, Qt::LeftButton, Qt::LeftButton, {});
     QApplication::sendEvent(target, &press);
@@ -142,8 +140,8 @@ TEST_F(Controls, NoContextMenuOpensAnywhere)
 {
     for (QPoint p : {At(15, 15), At(200, 200), QPoint(5, 5)}) {
         QTest::mouseClick(window, Qt::RightButton, {}, p);
-        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, p, form->Window()->mapToGlobal(p));
-        QApplication::sendEvent(form->Window(), &menuKey);
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, p, Widgets::WindowOf(*form)->mapToGlobal(p));
+        QApplication::sendEvent(Widgets::WindowOf(*form), &menuKey);
         QApplication::processEvents();
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -176,7 +174,7 @@ TEST_F(Controls, ImagesMakeAWhitePictureOfTheirSizeOnFirstUseAndRepaint)
     EXPECT_EQ(a->Picture()->Width(), 20);
     EXPECT_EQ(a->Picture()->Height(), 20);
     EXPECT_EQ(a->Canvas()->Pixel(0, 0), clWhite);
-    const QImage shown = a->Widget()->grab().toImage();
+    const QImage shown = Widgets::Of(*a)->grab().toImage();
     EXPECT_EQ(shown.pixelColor(3, 3), QColor(255, 0, 0));
     EXPECT_EQ(shown.pixelColor(4, 4), QColor(255, 255, 255));
 }
@@ -184,44 +182,57 @@ TEST_F(Controls, ImagesMakeAWhitePictureOfTheirSizeOnFirstUseAndRepaint)
 TEST_F(Controls, CursorsMapToTheHandAndTheOrdinaryArrow)
 {
     a->SetCursor(crHandPoint);
-    EXPECT_EQ(a->Widget()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(Widgets::Of(*a)->cursor().shape(), Qt::PointingHandCursor);
     a->SetCursor(crDefault);
-    EXPECT_FALSE(a->Widget()->testAttribute(Qt::WA_SetCursor));
+    EXPECT_FALSE(Widgets::Of(*a)->testAttribute(Qt::WA_SetCursor));
     EXPECT_EQ(a->Cursor(), crDefault);
 }
 
 TEST(Form, StoredPropertiesMenuAndCreateBeforeShow)
 {
     TForm form(Application);
-    form.Caption = "Vorlo";
-    form.Left = 51;
-    form.Top = 75;
-    form.Width = 708;
-    form.Height = 417;
+    form.SetCaption("Vorlo");
+    form.SetBounds(51, 75, 708, 417);
     auto* menu = new TMainMenu(&form);
     auto* item = new TMenuItem(&form);
     item->Caption = "Βοήθεια";
     int chosen = 0;
     item->OnClick = [&](TObject* sender) { chosen += sender == item; };
     menu->Add(item);
-    form.Menu = menu;
+    form.SetMenu(menu);
     bool visibleAtCreate = true;
-    form.OnCreate = [&](TObject*) { visibleAtCreate = form.Window()->isVisible(); };
+    form.OnCreate = [&](TObject*) { visibleAtCreate = Widgets::WindowOf(form)->isVisible(); };
     form.DoCreate();
     form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Widgets::WindowOf(form)));
 
     EXPECT_FALSE(visibleAtCreate);
-    EXPECT_EQ(form.Window()->windowTitle().toStdString(), "Vorlo");
-    EXPECT_EQ(form.Window()->frameGeometry(), QRect(51, 75, 708, 417));
-    EXPECT_EQ(form.Client()->palette().color(QPalette::Window).rgb() & 0xFFFFFF,
+    EXPECT_EQ(Widgets::WindowOf(form)->windowTitle().toStdString(), "Vorlo");
+    EXPECT_EQ(Widgets::WindowOf(form)->frameGeometry(), QRect(51, 75, 708, 417));
+    EXPECT_EQ(Widgets::ClientOf(form)->palette().color(QPalette::Window).rgb() & 0xFFFFFF,
               ColorToPixel(clBtnFace) & 0xFFFFFF);
-    QMenuBar* bar = static_cast<QMainWindow*>(form.Window())->menuBar();
+    QMenuBar* bar = static_cast<QMainWindow*>(Widgets::WindowOf(form))->menuBar();
     ASSERT_EQ(bar->actions().size(), 1);
     EXPECT_EQ(bar->actions()[0]->text().toStdString(), "Βοήθεια");
     EXPECT_EQ(bar->actions()[0]->menu(), nullptr);
     bar->actions()[0]->trigger();
     EXPECT_EQ(chosen, 1);
+}
+
+TEST(Form, PropertiesSetWhileShownTakeEffect)
+{
+    TForm form(Application);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Widgets::WindowOf(form)));
+    form.SetCaption("Vorlo");
+    form.SetBounds(40, 30, 500, 200);
+    form.SetColor(clSilver);
+    QWidget* window = Widgets::WindowOf(form);
+    EXPECT_EQ(window->windowTitle().toStdString(), "Vorlo");
+    EXPECT_EQ(window->frameGeometry(), QRect(40, 30, 500, 200));
+    EXPECT_EQ(Widgets::ClientOf(form)->palette().color(QPalette::Window).rgb() & 0xFFFFFF, 0xC0C0C0u);
+    EXPECT_EQ(form.Caption(), "Vorlo");
+    EXPECT_EQ(form.Width(), 500);
 }
 
 TEST(MessageBox, CaptionedWithTheTitleOneOkButtonClosedByEnterOrEsc)

@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: MIT
+// Bringing up the toolkit: scale factors, and one honest line when no display opens.
+#pragma once
+
+#include <memory>
+
+class QApplication;
+
+// Creates the application object. Without a display the program ends here,
+// with one line on stderr and status 1.
+std::unique_ptr<QApplication> StartApplication(int& argc, char** argv);
