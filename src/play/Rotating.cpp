@@ -3,7 +3,7 @@
 #include "play/Rotating.h"
 
 #include "artwork/TilePictures.h"
-#include "play/Grid.h"
+#include "play/GameState.h"
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 // One body for each twin: the grid clicked on is "own", the other grid "other".
 #include "play/Selecting.h"
 
-#include "app/MainForm.h"
+#include "platform/Controls.h"
 #include "play/Cursors.h"
 #include "play/Describing.h"
-#include "play/Grid.h"
+#include "play/GameState.h"
 
 namespace {
 

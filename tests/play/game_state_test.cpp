@@ -35,6 +35,9 @@ TEST_F(OpeningPosition, CursorsAreThoseOfTheLayout)
     }
 }
 
+namespace {
+
+// Within the namespace the suite's name hides the routine's.
 using DrawCell = GameTest;
 
 TEST_F(DrawCell, AnIndexOutsideOneToNineChangesNothing)
@@ -72,3 +75,5 @@ TEST_F(DrawCell, DrawingTheEmptyPictureCoversAMarkButLeavesTheState)
     EXPECT_EQ(PixelsOf(*Form1->p9->Picture()), PixelsOf(*TilePictures[7]));
     EXPECT_EQ(BoardSlots[9], 0);
 }
+
+} // namespace
