@@ -30,5 +30,6 @@ const Grid& Other(const Grid& grid);
 // The silver backdrop behind the tray's cells.
 TImage* TrayBackdrop();
 
-// Treated as unsigned, so 0, every negative value and everything above 9 fail.
+// Every routine that takes a cell index asks this first, so that any other index
+// changes nothing. Treated as unsigned, so 0, every negative value and everything above 9 fail.
 inline bool IsCellIndex(std::int32_t k) { return static_cast<std::uint32_t>(k) - 1u < 9u; }

@@ -123,3 +123,17 @@ std::string CheckInvariants()
         return "the selected tray cell is empty";
     return {};
 }
+
+Snapshot TakeSnapshot()
+{
+    Snapshot s{{}, {}, {}, BoardSlots, TraySlots, BoardSelection, TraySelection};
+    for (int k = 1; k <= 9; ++k) {
+        for (TImage* cell : {BoardCellOf(k), TrayCellOf(k)}) {
+            s.pictures.push_back(PixelsOf(*cell->Picture()));
+            s.descriptions.push_back(cell->AccessibleDescription());
+            s.cursors.push_back(cell->Cursor());
+        }
+        s.pictures.push_back(PixelsOf(*TilePictures[k]));
+    }
+    return s;
+}

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -32,3 +33,15 @@ Pixels Turned(const Pixels& tile, int quarterTurns);
 std::string CheckCellsShowTheState();
 // Empty when the state keeps every invariant, else what is broken.
 std::string CheckInvariants();
+
+// What a player's action may change: every cell picture and description, every
+// tile picture, the state and the cursors.
+struct Snapshot {
+    std::vector<Pixels> pictures;
+    std::vector<std::string> descriptions;
+    std::vector<TCursor> cursors;
+    std::array<std::uint8_t, 10> board, tray;
+    int boardSelection, traySelection;
+    bool operator==(const Snapshot&) const = default;
+};
+Snapshot TakeSnapshot();
