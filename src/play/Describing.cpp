@@ -65,9 +65,6 @@ void DescribeCell(const Grid& grid, std::int32_t k)
     cell->SetAccessibleDescription(CellDescription(cell->Picture()));
 }
 
-void DescribeBoardCell(std::int32_t k) { DescribeCell(Board(), k); }
-void DescribeTrayCell(std::int32_t k) { DescribeCell(Tray(), k); }
-
 void NameCells()
 {
     for (std::int32_t k = 1; k <= 9; ++k) {

@@ -90,8 +90,8 @@ TEST_F(Accessibility, DescribingACellChangesNoPixel)
 {
     Form1->c7Click(nullptr);
     const Pixels before = PixelsOf(*TrayCellOf(7)->Picture());
-    DescribeTrayCell(7);
-    DescribeBoardCell(1);
+    DescribeCell(Tray(), 7);
+    DescribeCell(Board(), 1);
     EXPECT_EQ(PixelsOf(*TrayCellOf(7)->Picture()), before);
     EXPECT_EQ(DescriptionOf(TrayCellOf(7)), "Πάνω μαύρο, αριστερά μπλε, δεξιά κόκκινο, κάτω κίτρινο, επιλεγμένο");
     EXPECT_EQ(CheckCellsShowTheState(), "");
