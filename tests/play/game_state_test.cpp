@@ -30,8 +30,8 @@ TEST_F(OpeningPosition, TheTrayBackdropIsSilverAndTheBoardBackdropIsNeverDrawn)
 TEST_F(OpeningPosition, CursorsAreThoseOfTheLayout)
 {
     for (int k = 1; k <= 9; ++k) {
-        EXPECT_EQ(BoardCellOf(k)->Cursor(), crDefault);
-        EXPECT_EQ(TrayCellOf(k)->Cursor(), crHandPoint);
+        EXPECT_EQ(CursorShown(Board().Cell(k)), "arrow");
+        EXPECT_EQ(CursorShown(Tray().Cell(k)), "hand");
     }
 }
 
@@ -46,8 +46,8 @@ TEST_F(DrawCell, AnIndexOutsideOneToNineChangesNothing)
     SelectTrayCell(2);
     std::vector<Pixels> before;
     for (int k = 1; k <= 9; ++k) {
-        before.push_back(PixelsOf(*BoardCellOf(k)->Picture()));
-        before.push_back(PixelsOf(*TrayCellOf(k)->Picture()));
+        before.push_back(PixelsOf(*Board().Cell(k)->Picture()));
+        before.push_back(PixelsOf(*Tray().Cell(k)->Picture()));
     }
     for (int k : {0, 10, -1, -2147483647 - 1, 2147483647})
         for (int t : {0, 5}) {
@@ -56,8 +56,8 @@ TEST_F(DrawCell, AnIndexOutsideOneToNineChangesNothing)
         }
     std::vector<Pixels> after;
     for (int k = 1; k <= 9; ++k) {
-        after.push_back(PixelsOf(*BoardCellOf(k)->Picture()));
-        after.push_back(PixelsOf(*TrayCellOf(k)->Picture()));
+        after.push_back(PixelsOf(*Board().Cell(k)->Picture()));
+        after.push_back(PixelsOf(*Tray().Cell(k)->Picture()));
     }
     EXPECT_TRUE(before == after);
     EXPECT_EQ(TraySelection, 2);
