@@ -4,6 +4,8 @@
 // paint costs the player one line.
 #include "platform/Startup.h"
 
+#include "platform/SessionBus.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QScreen>
@@ -182,6 +184,7 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
     // Pixel art must stay crisp, so a fractional screen scale rounds to whole pixels.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     RoundScaleVariables();
+    KeepFromAutolaunchingABus();
     HeldStderr held;
     heldStderr = &held;
     previousHandler = qInstallMessageHandler(StartupMessageHandler);
