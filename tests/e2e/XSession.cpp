@@ -314,6 +314,12 @@ void XSession::RequestClose(Window window) const
     Sync();
 }
 
+void XSession::DestroyWindow(Window window) const
+{
+    XDestroyWindow(display_, window);
+    Sync();
+}
+
 Image XSession::Grab(Box area) const
 {
     XImage* shot = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y, static_cast<unsigned>(area.width),

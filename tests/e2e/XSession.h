@@ -124,6 +124,8 @@ public:
     bool WaitForFocus(Window window, Ms timeout = Ms(5000)) const;
     // Asks the window to close, as a window manager's close box would.
     void RequestClose(Window window) const;
+    // Destroys the window outright, as any other client of the server may.
+    void DestroyWindow(Window window) const;
 
     // Screen.
     Image Grab(Box area) const;
