@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -113,9 +114,8 @@ std::optional<int> WholeFactor(const QString& text)
     return static_cast<int>(rounded);
 }
 
-// One line that names the variable and its value; control characters are
-// escaped so that the line stays one.
-void IgnoreScaleVariable(const char* name, const QByteArray& value)
+// The value as one line: control characters are escaped so that it stays one.
+std::string Shown(const QByteArray& value)
 {
     std::string shown;
     for (const char c : value) {
@@ -128,8 +128,14 @@ void IgnoreScaleVariable(const char* name, const QByteArray& value)
             shown += c;
         }
     }
+    return shown;
+}
+
+// One line that names the variable and its value.
+void IgnoreScaleVariable(const char* name, const QByteArray& value)
+{
     std::fprintf(stderr, "vorlo: ignoring %s=\"%s\": a scale must be a whole number from 1 to 8; starting at scale 1\n",
-                 name, shown.c_str());
+                 name, Shown(value).c_str());
     qunsetenv(name);
 }
 
@@ -138,30 +144,44 @@ void IgnoreScaleVariable(const char* name, const QByteArray& value)
 // ignored whole, as if it were not set.
 void RoundScaleVariables()
 {
+    int whole = 1;
     if (const QByteArray value = qgetenv("QT_SCALE_FACTOR"); !value.isEmpty()) {
-        if (const std::optional<int> factor = WholeFactor(QString::fromLocal8Bit(value)))
-            qputenv("QT_SCALE_FACTOR", QByteArray::number(*factor));
-        else
+        if (const std::optional<int> factor = WholeFactor(QString::fromLocal8Bit(value))) {
+            whole = *factor;
+            qputenv("QT_SCALE_FACTOR", QByteArray::number(whole));
+        } else {
             IgnoreScaleVariable("QT_SCALE_FACTOR", value);
+        }
     }
     if (const QByteArray value = qgetenv("QT_SCREEN_SCALE_FACTORS"); !value.isEmpty()) {
         // Either plain factors or screen=factor entries, separated by semicolons;
         // Qt passes over empty entries.
         QStringList entries = QString::fromLocal8Bit(value).split(u';');
         bool usable = true;
+        int largest = 1;
         for (QString& entry : entries) {
             if (entry.isEmpty())
                 continue;
             const qsizetype eq = entry.lastIndexOf(u'=');
             const std::optional<int> factor = WholeFactor(eq < 0 ? entry : entry.mid(eq + 1));
             usable = usable && factor && eq != 0;
-            if (factor)
+            if (factor) {
                 entry = entry.left(eq + 1) + QString::number(*factor);
+                largest = std::max(largest, *factor);
+            }
         }
-        if (usable)
-            qputenv("QT_SCREEN_SCALE_FACTORS", entries.join(u';').toLocal8Bit());
-        else
+        if (!usable) {
             IgnoreScaleVariable("QT_SCREEN_SCALE_FACTORS", value);
+        } else if (whole * largest > 8) {
+            // Qt multiplies the two; beyond 8 the window no longer fits in memory.
+            std::fprintf(stderr,
+                         "vorlo: ignoring QT_SCREEN_SCALE_FACTORS=\"%s\": with QT_SCALE_FACTOR=%d the scale would be "
+                         "%d, more than 8\n",
+                         Shown(value).c_str(), whole, whole * largest);
+            qunsetenv("QT_SCREEN_SCALE_FACTORS");
+        } else {
+            qputenv("QT_SCREEN_SCALE_FACTORS", entries.join(u';').toLocal8Bit());
+        }
     }
 }
 

@@ -133,6 +133,29 @@ TEST(Screen, UnusableScaleIsIgnoredWithOneLineAndTheGameStartsAtScaleOne)
     }
 }
 
+TEST(Screen, FactorsThatMultiplyBeyondEightKeepTheWholeOneAlone)
+{
+    RuntimeDirectory runtime;
+    const std::string stderrFile = VORLO_DESKTOP_OUTPUT_DIR "/multiplied_scale.stderr";
+    std::filesystem::remove(stderrFile);
+    GameScreen::Options options;
+    options.program = VORLO_GAME_WITH_STDERR;
+    options.environment = {"QT_SCALE_FACTOR=3", "QT_SCREEN_SCALE_FACTORS=3", "VORLO_STDERR=" + stderrFile,
+                           "XDG_RUNTIME_DIR=" + runtime.Path()};
+    options.scale = 3;
+    options.session.width = 2400;
+    options.session.height = 1600;
+    GameScreen game(options);
+    EXPECT_TRUE(game.WaitForScene(Scene::Opening())) << SaveArtifact(game.GrabClient(), "opening");
+    const Box outer = game.X().OuterGeometry(game.MainWindow());
+    EXPECT_GE(outer.width, 3 * ClientSize.x);
+    EXPECT_LT(outer.width, 4 * ClientSize.x);
+    std::ifstream in(stderrFile);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(said, "vorlo: ignoring QT_SCREEN_SCALE_FACTORS=\"3\": with QT_SCALE_FACTOR=3 the scale would be 9, more "
+                    "than 8\n");
+}
+
 // A channel of `bits` as the server keeps it and as a grab reads it back.
 std::uint32_t AtPrecision(std::uint32_t channel, int bits)
 {
