@@ -454,6 +454,8 @@ struct TForm::Impl {
     int left = 0, top = 0, width = 320, height = 240;
     TColor color = clBtnFace;
     TMainMenu* menu = nullptr;
+    // The image that last had the focus, which keeps it while the menu bar has the keys.
+    QPointer<QWidget> lastFocus;
 };
 
 TForm::TForm(TComponent* owner) : TComponent(owner), impl_(std::make_unique<Impl>())
@@ -463,6 +465,10 @@ TForm::TForm(TComponent* owner) : TComponent(owner), impl_(std::make_unique<Impl
     impl_->window.setCentralWidget(impl_->client);
     SetBounds(impl_->left, impl_->top, impl_->width, impl_->height);
     SetColor(impl_->color);
+    QObject::connect(qApp, &QApplication::focusChanged, &impl_->window, [impl = impl_.get()](QWidget*, QWidget* now) {
+        if (now && now->window() == &impl->window && Widgets::ImageOf(now))
+            impl->lastFocus = now;
+    });
 }
 
 TForm::~TForm() { DestroyComponents(); }
@@ -476,7 +482,12 @@ bool Widgets::IsClient(const QObject* object)
     return window && window->centralWidget() == object;
 }
 
-TImage* TForm::ActiveControl() const { return Widgets::ImageOf(impl_->window.focusWidget()); }
+TImage* TForm::ActiveControl() const
+{
+    if (TImage* focused = Widgets::ImageOf(impl_->window.focusWidget()))
+        return focused;
+    return Widgets::ImageOf(impl_->lastFocus);
+}
 
 void TForm::SetActiveControl(TImage* control)
 {
@@ -538,7 +549,14 @@ void TForm::SetMenu(TMainMenu* menu)
     for (int i = 0; i < menu->Count(); ++i) {
         TMenuItem* item = menu->Items(i);
         QAction* action = bar->addAction(QString::fromStdString(item->Caption));
-        QObject::connect(action, &QAction::triggered, [item] { item->Click(); });
+        QObject::connect(action, &QAction::triggered, [this, bar, item] {
+            // Chosen by keys, the command would leave the menu bar with the
+            // focus once a modal box has come and gone; the focus goes home first.
+            if (bar->hasFocus())
+                if (TImage* control = ActiveControl())
+                    control->SetFocus();
+            item->Click();
+        });
     }
 }
 

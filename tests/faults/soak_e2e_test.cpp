@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Long random real input on the X server, the screen checked against a model of the rules.
 #include "GameScreen.h"
+#include "Model.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,6 @@ std::uint64_t EnvNumber(const char* name, std::uint64_t fallback)
     return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
 }
 
-struct CellAt {
-    Side side;
-    int k;
-};
-
 // The cell a client point reaches; on the board's shared pixels the higher index lies on top.
 std::optional<CellAt> CellUnder(Point p)
 {
@@ -37,44 +33,6 @@ std::optional<CellAt> CellUnder(Point p)
         return std::nullopt;
     return CellAt{Side::Tray, 3 * (dy / 112) + dx / 112 + 1};
 }
-
-// The rules as a player reads them, kept apart from the game's code.
-struct Model {
-    Scene scene = Scene::Opening();
-
-    int& Slot(Side side, int k) { return (side == Side::Board ? scene.board : scene.tray)[static_cast<std::size_t>(k)]; }
-    bool Selected() const { return scene.marked != 0; }
-
-    void LeftClick(CellAt at)
-    {
-        if (Slot(at.side, at.k) != 0) {
-            if (Selected() && scene.markedSide == at.side && scene.marked == at.k)
-                scene.Deselect();
-            else
-                scene.Select(at.side, at.k);
-        } else if (Selected()) {
-            scene.Move(scene.markedSide, scene.marked, at.side, at.k);
-        }
-    }
-
-    void RightPress(CellAt at)
-    {
-        const int t = Slot(at.side, at.k);
-        if (!Selected() && t != 0)
-            scene.turns[static_cast<std::size_t>(t)] = (scene.turns[static_cast<std::size_t>(t)] + 1) % 4;
-    }
-
-    std::array<bool, 10> Hands(Side side)
-    {
-        std::array<bool, 10> hand{};
-        for (int k = 1; k <= 9; ++k) {
-            const bool occupied = Slot(side, k) != 0;
-            hand[static_cast<std::size_t>(k)] =
-                !Selected() ? occupied : side == scene.markedSide || !occupied;
-        }
-        return hand;
-    }
-};
 
 class RandomPlayer {
 public:
