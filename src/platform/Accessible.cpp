@@ -128,6 +128,15 @@ public:
         return QAccessibleWidget::localizedActionName(name);
     }
 
+    // This toolkit's bridge passes on descriptions but no localized names.
+    QString localizedActionDescription(const QString& name) const override
+    {
+        const TImage* image = Image();
+        if (image && !image->AccessibleRightPressName().empty() && name == RightPress())
+            return QString::fromStdString(image->AccessibleRightPressLocalizedName());
+        return QAccessibleWidget::localizedActionDescription(name);
+    }
+
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
     // As a mouse press would: the image takes the focus, the ring hides, and
@@ -301,16 +310,14 @@ QAccessibleInterface* FaceFactory(const QString&, QObject* object)
 
 void InstallAccessibility()
 {
-    static bool installed = false;
-    if (!installed)
-        QAccessible::installFactory(FaceFactory);
-    installed = true;
+    // The last factory installed is asked first, and the toolkit installs its own with the application.
+    QAccessible::removeFactory(FaceFactory);
+    QAccessible::installFactory(FaceFactory);
 }
 
-void NotifySelectedChanged(QWidget* view)
+void NotifySelectedChanged(QWidget* view, bool selected)
 {
-    QAccessible::State changed;
-    changed.selected = true;
-    QAccessibleStateChangeEvent event(view, changed);
+    // The bridge passes the selected state on with selection events, not with state changes.
+    QAccessibleEvent event(view, selected ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
     QAccessible::updateAccessibility(&event);
 }

@@ -5,8 +5,8 @@
 class QWidget;
 
 // Makes the toolkit present the layer's components as this layer defines them;
-// call before the application object exists.
+// call both before and after the application object is made.
 void InstallAccessibility();
 
 // Tells a listening screen reader that an image's selected state changed.
-void NotifySelectedChanged(QWidget* view);
+void NotifySelectedChanged(QWidget* view, bool selected);

@@ -346,7 +346,7 @@ void TImage::SetAccessibleSelected(bool selected)
     if (selected == selected_)
         return;
     selected_ = selected;
-    NotifySelectedChanged(view_);
+    NotifySelectedChanged(view_, selected);
 }
 
 void TImage::SetAccessibleRightPress(const std::string& name, const std::string& localizedName)
@@ -598,6 +598,7 @@ void TApplication::Initialize(int& argc, char** argv)
     // Before the application exists, so that no screen reader ever sees the toolkit's defaults.
     InstallAccessibility();
     impl_->app = StartApplication(argc, argv);
+    InstallAccessibility();
     impl_->app->installEventFilter(&impl_->noContextMenus);
     impl_->closeFilter = MakeX11CloseFilter();
     if (impl_->closeFilter)
