@@ -149,6 +149,9 @@ void DrawFocusRing(QPainter& painter, const QRect& square)
     }
 }
 
+// Repaints where the ring was and where it now is.
+void RefreshFocusRing();
+
 // A right press opens no menu anywhere in the program: the game turns tiles with it.
 class NoContextMenus : public QObject {
 protected:
@@ -168,15 +171,6 @@ public:
 
     TImage& Owner() const { return owner_; }
 
-    // Where the ring of this image shows, also on the neighbours that overlap it.
-    void UpdateRing()
-    {
-        if (parentWidget())
-            parentWidget()->update(geometry());
-        else
-            update();
-    }
-
 protected:
     bool event(QEvent* event) override
     {
@@ -192,8 +186,8 @@ protected:
         return QWidget::event(event);
     }
 
-    void focusInEvent(QFocusEvent*) override { UpdateRing(); }
-    void focusOutEvent(QFocusEvent*) override { UpdateRing(); }
+    void focusInEvent(QFocusEvent*) override { RefreshFocusRing(); }
+    void focusOutEvent(QFocusEvent*) override { RefreshFocusRing(); }
 
     void paintEvent(QPaintEvent*) override
     {
@@ -276,6 +270,30 @@ private:
     bool clickArmed_ = false;
 };
 
+namespace {
+
+// Where the ring was last shown, in its parent's coordinates.
+QPointer<QWidget> ringParent;
+QRect ringArea;
+
+// One rectangle around both places: Qt paints a region of several rectangles
+// over a picture, such as the tray's backdrop, many times slower.
+void RefreshFocusRing()
+{
+    QWidget* focus = QApplication::focusWidget();
+    const QWidget* focused = focusRingShown && Widgets::ImageOf(focus) ? focus : nullptr;
+    QWidget* parent = focused ? focused->parentWidget() : nullptr;
+    const QRect area = parent ? focused->geometry() : QRect();
+    if (ringParent && ringParent != parent)
+        ringParent->update(ringArea);
+    if (parent)
+        parent->update(ringParent == parent ? area.united(ringArea) : area);
+    ringParent = parent;
+    ringArea = area;
+}
+
+} // namespace
+
 TImage::TImage(TForm* owner)
     : TComponent(owner), form_(owner), view_(new View(*this, owner ? Widgets::ClientOf(*owner) : nullptr))
 {
@@ -300,8 +318,7 @@ void Widgets::ShowFocusRing(bool shown)
     if (shown == focusRingShown)
         return;
     focusRingShown = shown;
-    if (auto* focused = dynamic_cast<TImage::View*>(QApplication::focusWidget()))
-        focused->UpdateRing();
+    RefreshFocusRing();
 }
 
 void TImage::SetBounds(int left, int top, int width, int height)
