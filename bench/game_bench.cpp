@@ -190,6 +190,8 @@ int main(int argc, char** argv)
     application.Title = "Vorlo";
     application.CreateForm(Form1);
     Form1->Show();
+    // One turn of the loop exposes the window, without which nothing would
+    // paint, and makes it active, so that keys have a focused cell to go to.
     Widgets::WindowOf(*Form1)->activateWindow();
     QApplication::processEvents();
     Paint();

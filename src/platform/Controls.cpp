@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The window layer on Qt Widgets: forms, image controls, menu, mouse rules.
+// The window layer on Qt Widgets: forms, image controls, menu, mouse rules, focus and its ring.
 #include "platform/Controls.h"
 
 #include "platform/Accessible.h"
