@@ -52,7 +52,8 @@ class Heard(unittest.TestCase):
         self.session.quiet(1.0)
         x, y = self.session.client_origin(self.session.window("Vorlo"))
         self.session.click(x + HELP_MENU[0], y + HELP_MENU[1])
-        self.assertEqual(self.until(r"^OK push button\.$"), ["Vorlo dialog " + HELP_TEXT, "OK push button."])
+        # The focused cell may still be announced before the box.
+        self.assertEqual(self.until(r"^OK push button\.$")[-2:], ["Vorlo dialog " + HELP_TEXT, "OK push button."])
         self.session.key("Return")
         self.assertEqual(self.until(r"^Vorlo frame\.$")[-1], "Vorlo frame.")
 
