@@ -47,13 +47,15 @@ class Heard(unittest.TestCase):
     def test_help_box_is_read_whole_then_its_button_and_closing_returns_to_the_window(self):
         self.session.launch([PROGRAM])
         self.until(r"^Vorlo frame\.$")
+        # The cell that holds the focus at start is read next, and all of it
+        # must be said before the box comes up.
+        self.until(r"^Πάνω μπλε, αριστερά φούξια, δεξιά μαύρο, κάτω πράσινο\.$")
         # A press that the screen reader takes in only after the box is up
         # makes it take the box for already presented.
         self.session.quiet(1.0)
         x, y = self.session.client_origin(self.session.window("Vorlo"))
         self.session.click(x + HELP_MENU[0], y + HELP_MENU[1])
-        # The focused cell may still be announced before the box.
-        self.assertEqual(self.until(r"^OK push button\.$")[-2:], ["Vorlo dialog " + HELP_TEXT, "OK push button."])
+        self.assertEqual(self.until(r"^OK push button\.$"), ["Vorlo dialog " + HELP_TEXT, "OK push button."])
         self.session.key("Return")
         self.assertEqual(self.until(r"^Vorlo frame\.$")[-1], "Vorlo frame.")
 
