@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <vector>
@@ -35,6 +36,8 @@ template <class Work> void Later(QObject* context, Work work)
 {
     QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
 }
+
+QRect OnScreen(const QWidget* widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); }
 
 int IndexIn(const std::vector<QWidget*>& widgets, const QAccessibleInterface* child)
 {
@@ -85,6 +88,27 @@ public:
         if (image && image->AccessibleGroup())
             return Face(Widgets::Of(*image->AccessibleGroup()));
         return QAccessibleWidget::parent();
+    }
+
+    // A member of a group reaches only as far as the members stacked above it
+    // leave it: a screen reader that takes the first member in order that
+    // holds a point then finds the one that a press there reaches.
+    QRect rect() const override
+    {
+        const QRect whole = QAccessibleWidget::rect();
+        const TImage* image = Image();
+        const TImage* group = image ? image->AccessibleGroup() : nullptr;
+        QWidget* parent = widget()->parentWidget();
+        if (!group || !parent || whole.isEmpty())
+            return whole;
+        QRegion shown(whole);
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(widget()) + 1; i < siblings.size(); ++i) {
+            const TImage* above = Widgets::ImageOf(siblings[i]);
+            if (above && above->AccessibleGroup() == group && Widgets::Of(*above)->isVisible())
+                shown -= OnScreen(Widgets::Of(*above));
+        }
+        return shown.boundingRect();
     }
 
     int childCount() const override { return static_cast<int>(Members().size()); }
@@ -320,4 +344,25 @@ void NotifySelectedChanged(QWidget* view, bool selected)
     // The bridge passes the selected state on with selection events, not with state changes.
     QAccessibleEvent event(view, selected ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
     QAccessible::updateAccessibility(&event);
+}
+
+void NotifyDescriptionChanged(QWidget* view)
+{
+    // This toolkit's bridge sends a changed description with the object in
+    // place of the text, and screen readers drop it; a changed name, a state,
+    // a value or a text interface fare no better, and a focus event for the
+    // object that has the focus already is ignored. What every screen reader
+    // reads is a newly focused object: so the focused image gets a new
+    // accessible object, with the same name, role and description as always,
+    // and the focus is raised on it, once the handler that changed it is done.
+    if (!QAccessible::isActive() || !view->hasFocus())
+        return;
+    Later(view, [view] {
+        if (!view->hasFocus())
+            return;
+        if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(view))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
+        QAccessibleEvent focus(view, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    });
 }

@@ -10,3 +10,7 @@ void InstallAccessibility();
 
 // Tells a listening screen reader that an image's selected state changed.
 void NotifySelectedChanged(QWidget* view, bool selected);
+
+// Tells a listening screen reader that an image's description changed; the
+// focused image is read out again.
+void NotifyDescriptionChanged(QWidget* view);

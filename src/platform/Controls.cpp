@@ -343,7 +343,11 @@ void TImage::SetAccessibleName(const std::string& name) { view_->setAccessibleNa
 
 void TImage::SetAccessibleDescription(const std::string& description)
 {
-    view_->setAccessibleDescription(QString::fromStdString(description));
+    const QString text = QString::fromStdString(description);
+    if (text == view_->accessibleDescription())
+        return;
+    view_->setAccessibleDescription(text);
+    NotifyDescriptionChanged(view_);
 }
 
 std::string TImage::AccessibleName() const { return view_->accessibleName().toStdString(); }

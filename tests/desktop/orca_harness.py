@@ -338,6 +338,26 @@ class OrcaSession:
         y = re.search(r"Absolute upper-left Y:\s+(-?\d+)", out)
         return int(x.group(1)), int(y.group(1))
 
+    def extents(self, name, timeout=20):
+        """Where the first accessible object of that name lies on the screen, (x, y, width, height),
+        as any client of the accessibility bus finds it."""
+        script = (
+            "import pyatspi, sys\n"
+            "todo = [a for a in pyatspi.Registry.getDesktop(0) if a is not None]\n"
+            "while todo:\n"
+            "    a = todo.pop(0)\n"
+            "    if a.name == sys.argv[1]:\n"
+            "        e = a.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)\n"
+            "        print(e.x, e.y, e.width, e.height)\n"
+            "        break\n"
+            "    todo.extend(c for c in a if c is not None)\n")
+
+        def found():
+            r = subprocess.run([_orca_python(), "-c", script, name], env=self.env, capture_output=True, text=True)
+            numbers = r.stdout.split()
+            return tuple(map(int, numbers)) if len(numbers) == 4 else None
+        return _wait_until(found, timeout, "an accessible object named " + name, step=0.2)
+
     # What the screen reader says.
 
     def spoken(self):

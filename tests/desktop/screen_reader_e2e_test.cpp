@@ -215,6 +215,56 @@ TEST_F(ScreenReaderTest, FocusAndPicturesRaiseTheirEvents)
     EXPECT_TRUE(Saw(Events(), "object:state-changed:focused", "Ταμπλό 4", 1));
 }
 
+// A screen reader drops a changed description on this toolkit, but reads any
+// newly focused object: so a change to the focused cell comes with one focus
+// event for it, and a change to any other cell with none.
+TEST_F(ScreenReaderTest, AChangeToTheFocusedCellComesWithOneFocusEventForItAlone)
+{
+    Events();
+    const struct {
+        unsigned long key;
+        const char* what;
+        const char* focused;
+        const char* changed; // whose description changes, or null
+    } steps[] = {
+        {XK_Return, "select c1", "Θήκη 1", "Θήκη 1"},
+        {XK_Tab, "to p1: the focus moves, nothing changes", "Ταμπλό 1", nullptr},
+        {XK_Return, "move c1 to p1", "Ταμπλό 1", "Ταμπλό 1"},
+        {XK_r, "turn p1", "Ταμπλό 1", "Ταμπλό 1"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        game->X().Key(step.key);
+        std::vector<Event> events;
+        const auto focusedOn = [&](const std::string& name) {
+            return std::count_if(events.begin(), events.end(), [&](const Event& e) {
+                return e.type == "object:state-changed:focused" && e.detail1 == 1 && e.name == name;
+            });
+        };
+        WaitUntil(
+            [&] {
+                const std::vector<Event> more = Events();
+                events.insert(events.end(), more.begin(), more.end());
+                return focusedOn(step.focused) > 0;
+            },
+            Ms(10000));
+        // Whatever else is on its way.
+        const std::vector<Event> late = Events();
+        events.insert(events.end(), late.begin(), late.end());
+        EXPECT_EQ(focusedOn(step.focused), 1) << Dump(events);
+        for (const Event& e : events) {
+            if (e.type == "object:state-changed:focused" && e.detail1 == 1) {
+                EXPECT_EQ(e.name, step.focused) << Dump(events);
+            }
+        }
+        if (step.changed) {
+            EXPECT_TRUE(Saw(events, "object:property-change:accessible-description", step.changed, 0)) << Dump(events);
+        }
+    }
+    EXPECT_TRUE(Has(States("Ταμπλό 1"), "focused"));
+    EXPECT_FALSE(Has(States("Ταμπλό 1"), "selected"));
+}
+
 TEST_F(ScreenReaderTest, TheHitTestFindsWhatAPressReaches)
 {
     struct Probe {

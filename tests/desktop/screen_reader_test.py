@@ -7,6 +7,7 @@ private desktop (orca_harness.OrcaSession).
 """
 
 import os
+import re
 import sys
 import unittest
 
@@ -21,9 +22,17 @@ HELP_TEXT = (
     "Προσπαθήστε να τοποθετήσετε αριστερά τα 9 τετράγωνα, έτσι ώστε κάθε μπάλα να έχει το ίδιο χρώμα! "
     "Με απλό click επιλέγετε και κατόπιν τοποθετείτε ένα τετράγωνο. "
     "Με δεξί click περιστρέφετε το τετράγωνο κατά τη φορά των δεικτών του ρολογιού.")
-# Where "Βοήθεια" lies in the menu bar, from the window's client origin.
-HELP_MENU = (30, 10)
 TIMEOUT = 20
+# What the cells show, as the screen reader reads them.
+EMPTY = "Κενή θέση"
+SELECTED = ", επιλεγμένο"
+TILE = {
+    1: "Πάνω μπλε, αριστερά φούξια, δεξιά μαύρο, κάτω πράσινο",
+    2: "Πάνω κίτρινο, αριστερά γαλάζιο, δεξιά μπλε, κάτω μαύρο",
+    3: "Πάνω κόκκινο, αριστερά φούξια, δεξιά γαλάζιο, κάτω μαύρο",
+}
+# Tile 2 after a quarter turn clockwise: each colour one side on.
+TURNED_2 = "Πάνω γαλάζιο, αριστερά μαύρο, δεξιά κίτρινο, κάτω μπλε"
 
 
 class Heard(unittest.TestCase):
@@ -47,17 +56,98 @@ class Heard(unittest.TestCase):
     def test_help_box_is_read_whole_then_its_button_and_closing_returns_to_the_window(self):
         self.session.launch([PROGRAM])
         self.until(r"^Vorlo frame\.$")
-        # The cell that holds the focus at start is read next, and all of it
-        # must be said before the box comes up.
-        self.until(r"^Πάνω μπλε, αριστερά φούξια, δεξιά μαύρο, κάτω πράσινο\.$")
-        # A press that the screen reader takes in only after the box is up
-        # makes it take the box for already presented.
-        self.session.quiet(1.0)
-        x, y = self.session.client_origin(self.session.window("Vorlo"))
-        self.session.click(x + HELP_MENU[0], y + HELP_MENU[1])
-        self.assertEqual(self.until(r"^OK push button\.$"), ["Vorlo dialog " + HELP_TEXT, "OK push button."])
+        # At once, without waiting for the focused cell to be read: a key
+        # leaves the screen reader's idea of the active window alone, so the
+        # box is presented as it comes up, whatever the timing.
+        self.session.key("F1")
+        heard = self.until(r"^OK push button\.$")
+        self.assertEqual(heard[-2:], ["Vorlo dialog " + HELP_TEXT, "OK push button."])
         self.session.key("Return")
         self.assertEqual(self.until(r"^Vorlo frame\.$")[-1], "Vorlo frame.")
+
+    def test_a_short_game_by_keys_is_told_step_by_step_without_asking(self):
+        self.session.launch([PROGRAM])
+        self.until(r"^Vorlo frame\.$")
+        self.heard_cell("Θήκη 1", TILE[1])
+        # Select c2, move it to p2, turn it, select and deselect it there.
+        steps = [
+            ("Right", "Θήκη 2", TILE[2]),
+            ("Return", "Θήκη 2", TILE[2] + SELECTED),
+            ("Tab", "Ταμπλό 2", EMPTY),
+            ("space", "Ταμπλό 2", TILE[2]),
+            ("r", "Ταμπλό 2", TURNED_2),
+            ("Return", "Ταμπλό 2", TURNED_2 + SELECTED),
+            ("space", "Ταμπλό 2", TURNED_2),
+        ]
+        for key, name, description in steps:
+            with self.subTest(key=key, name=name, description=description):
+                self.session.key(key)
+                self.heard_cell(name, description)
+
+    def heard_cell(self, name, description):
+        """The cell read as a newly focused button: its name and role, then what it shows."""
+        heard = self.until("^%s\\.$" % re.escape(description))
+        self.assertGreaterEqual(len(heard), 2, heard)
+        self.assertEqual(heard[-2], name + " push button.", heard)
+
+
+class MouseReview(unittest.TestCase):
+    def setUp(self):
+        self.assertTrue(os.access(PROGRAM, os.X_OK), "VORLO_PROGRAM names no program: %r" % PROGRAM)
+        self.session = OrcaSession(mouse_review=True, settings={"presentToolTips": True}).__enter__()
+        self.addCleanup(self.session.close)
+        self.session.new_speech()
+
+    def until(self, pattern):
+        try:
+            return self.session.wait_for_speech(pattern, TIMEOUT)
+        except orca_harness.HarnessError as e:
+            self.fail("%s\n%s" % (e, self.session.diagnosis()))
+
+    def found(self, at, what):
+        try:
+            return self.session.wait_for_log(r"MOUSE REVIEW: Object at \(%d, %d\) is %s$" % (at[0], at[1], re.escape(what)),
+                                             TIMEOUT)
+        except orca_harness.HarnessError as e:
+            self.fail("%s\n%s" % (e, self.session.diagnosis()))
+
+    def test_the_cell_under_the_pointer_is_read_by_name_and_picture_never_a_backdrop(self):
+        self.session.launch([PROGRAM])
+        self.until(r"^Vorlo frame\.$")
+        self.until("^%s\\.$" % re.escape(TILE[1]))
+        # c1 overlaps nothing, so its extents are its place in the client area.
+        x, y, _, _ = self.session.extents("Θήκη 1")
+        origin = (x - 352, y - 16)
+        # Client points; where board cells share a row or column of pixels the
+        # one on top is what a press reaches.
+        probes = [
+            ("inside p5", (169, 169), "Ταμπλό 5", EMPTY),
+            ("p1|p2", (118, 67), "Ταμπλό 2", EMPTY),
+            ("the tray's margin", (348, 60), None, None),
+            ("inside c1", (403, 67), "Θήκη 1", TILE[1]),
+            ("p1+p2+p4+p5", (118, 118), "Ταμπλό 5", EMPTY),
+            ("p1/p4", (67, 118), "Ταμπλό 4", EMPTY),
+            ("the gap between c1 and c2", (459, 60), None, None),
+            ("inside c3", (627, 67), "Θήκη 3", TILE[3]),
+            ("the board's last pixel", (322, 322), "Ταμπλό 9", EMPTY),
+            ("select c1", "Return", None, None),
+            ("c1 just marked", (420, 80), "Θήκη 1", TILE[1] + SELECTED),
+        ]
+        for where, point, name, description in probes:
+            with self.subTest(where=where):
+                if isinstance(point, str):
+                    self.session.key(point)
+                    self.until("^%s\\.$" % re.escape(TILE[1] + SELECTED))
+                    continue
+                at = (origin[0] + point[0], origin[1] + point[1])
+                self.session.move_pointer(*at)
+                if name is None:
+                    self.found(at, "None")
+                    continue
+                self.found(at, "[push button | %s]" % name)
+                heard = self.until("^%s\\.$" % re.escape(description))
+                self.assertGreaterEqual(len(heard), 2, heard)
+                self.assertEqual(heard[-2], name + " push button.", heard)
 
 
 class Sessions(unittest.TestCase):

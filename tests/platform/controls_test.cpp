@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -320,4 +321,37 @@ TEST_F(Controls, TheRingShowsFromAKeyPressUntilAMousePressAndLiesOnTop)
     EXPECT_TRUE(b->Focused()) << "a press moves the focus";
     EXPECT_EQ(row(), plain) << "and hides the ring";
     EXPECT_FALSE(Widgets::FocusRingShown());
+}
+
+namespace {
+
+QAccessibleInterface* Face(TImage* image) { return QAccessible::queryAccessibleInterface(Widgets::Of(*image)); }
+
+} // namespace
+
+TEST_F(Controls, EachMemberOfAGroupReachesAsFarAsAPressOnItDoes)
+{
+    const QRect whole(Widgets::Of(*a)->mapToGlobal(QPoint(0, 0)), QSize(20, 20));
+    EXPECT_EQ(Face(a)->rect(), whole) << "an image in no group";
+    // A third image beneath both stands for them as their group; b lies on a.
+    TImage* group = new TImage(form);
+    group->SetBounds(0, 0, 60, 40);
+    Widgets::Of(*group)->lower();
+    group->SetAccessibleMembers({a, b});
+    QAccessibleInterface* g = Face(group);
+    EXPECT_EQ(Face(a)->rect(), whole.adjusted(0, 0, -1, 0));
+    EXPECT_EQ(Face(b)->rect().size(), QSize(20, 20));
+    EXPECT_EQ(g->rect().size(), QSize(60, 40));
+    // Whoever takes the first member in order whose extents hold a point
+    // finds what the hit test finds there, and that is what a press reaches.
+    const QPoint origin = Widgets::ClientOf(*form)->mapToGlobal(QPoint(0, 0));
+    for (int x = 8; x <= 51; ++x)
+        for (int y = 8; y <= 31; ++y) {
+            const QPoint at = origin + QPoint(x, y);
+            QAccessibleInterface* first = nullptr;
+            for (int i = 0; i < g->childCount() && !first; ++i)
+                if (g->child(i)->rect().contains(at))
+                    first = g->child(i);
+            ASSERT_EQ(first, g->childAt(at.x(), at.y())) << x << "," << y;
+        }
 }
