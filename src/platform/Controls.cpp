@@ -108,6 +108,20 @@ QImage ImageOf(const TBitmap& picture)
                   picture.Width() * 4, QImage::Format_RGB32);
 }
 
+// Pixel art: at any screen scale each picture pixel stays one solid block. A
+// picture of one colour is that colour's fill, without reading its pixels.
+void PaintPicture(QPainter& painter, const TBitmap& picture)
+{
+    const QRect area(0, 0, picture.Width(), picture.Height());
+    std::uint32_t pixel;
+    if (picture.Solid(pixel)) {
+        painter.fillRect(area, QColor::fromRgb(pixel));
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(area, ImageOf(picture));
+}
+
 // A right press opens no menu anywhere in the program: the game turns tiles with it.
 class NoContextMenus : public QObject {
 protected:
@@ -125,17 +139,23 @@ class TImage::View : public QWidget {
 public:
     View(TImage& owner, QWidget* parent) : QWidget(parent), owner_(owner) {}
 
+    // A picture that covers the control is all there is to see there, so
+    // nothing beneath it needs painting.
+    void UpdateOpaque()
+    {
+        const TBitmap* picture = owner_.Picture();
+        setAttribute(Qt::WA_OpaquePaintEvent,
+                     picture && picture->Width() >= width() && picture->Height() >= height());
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
         const TBitmap* picture = owner_.Picture();
         if (!picture || picture->Width() == 0 || picture->Height() == 0)
             return;
-        const QImage image = ImageOf(*picture);
         QPainter painter(this);
-        // Pixel art: at any screen scale each picture pixel stays one solid block.
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(QRect(0, 0, picture->Width(), picture->Height()), image);
+        PaintPicture(painter, *picture);
     }
 
     void mousePressEvent(QMouseEvent* event) override { Press(event, false); }
@@ -196,6 +216,7 @@ void TImage::SetBounds(int left, int top, int width, int height)
     width_ = width;
     height_ = height;
     view_->setGeometry(left, top, width, height);
+    view_->UpdateOpaque();
 }
 
 void TImage::SetCursor(TCursor cursor)
@@ -224,6 +245,7 @@ TCanvas* TImage::Canvas()
         picture_->SetWidth(width_);
         picture_->SetHeight(height_);
         picture_->Canvas()->OnChange = [view = view_] { view->update(); };
+        view_->UpdateOpaque();
     }
     return picture_->Canvas();
 }
@@ -387,6 +409,7 @@ struct TApplication::Impl {
     NoContextMenus noContextMenus;
     std::unique_ptr<QApplication> app;
     QIcon icon;
+    bool iconShown = false;
 };
 
 TApplication::TApplication() : TComponent(nullptr), impl_(std::make_unique<Impl>()) { Application = this; }
@@ -429,13 +452,22 @@ void TApplication::AddIcon(const TBitmap& picture)
     if (!impl_->app || picture.Width() == 0 || picture.Height() == 0)
         return;
     impl_->icon.addPixmap(QPixmap::fromImage(ImageOf(picture).copy()));
-    QApplication::setWindowIcon(impl_->icon);
+    // Qt converts and sends every size of an application icon set before a
+    // window exists twice as that window is made, so the main window's
+    // native window comes first (see Run); later sizes go out at once.
+    if (impl_->iconShown)
+        QApplication::setWindowIcon(impl_->icon);
 }
 
 int TApplication::Run()
 {
     if (!mainForm_)
         return 0;
+    if (!impl_->icon.isNull()) {
+        Widgets::WindowOf(*mainForm_)->winId();
+        QApplication::setWindowIcon(impl_->icon);
+    }
+    impl_->iconShown = true;
     mainForm_->Show();
     return QApplication::exec();
 }
