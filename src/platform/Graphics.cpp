@@ -84,7 +84,7 @@ void TBitmap::Resize(int width, int height)
     height_ = height;
     store_ = std::move(grown);
     data_ = store_.get();
-    writable_ = true;
+    writable_ = data_;
     solid_ = false;
 }
 
@@ -92,7 +92,7 @@ void TBitmap::Fill(std::uint32_t pixel)
 {
     store_.reset();
     data_ = nullptr;
-    writable_ = false;
+    writable_ = nullptr;
     solid_ = true;
     solidPixel_ = pixel;
 }
@@ -104,10 +104,10 @@ void TBitmap::Share(const TBitmap& from)
     if (from.solid_ && !from.data_)
         return Fill(from.solidPixel_);
     // Neither picture may write into the pixels in place from now on.
-    from.writable_ = false;
+    from.writable_ = nullptr;
     store_ = from.store_;
     data_ = from.data_;
-    writable_ = false;
+    writable_ = nullptr;
     solid_ = from.solid_;
     solidPixel_ = from.solidPixel_;
 }
@@ -119,7 +119,7 @@ std::uint32_t* TBitmap::Materialize() const
     store_ = NewStore(size);
     std::fill_n(store_.get(), size, solidPixel_);
     data_ = store_.get();
-    writable_ = false;
+    writable_ = nullptr;
     return data_;
 }
 
@@ -135,7 +135,7 @@ std::uint32_t* TBitmap::MakeWritable()
         store_ = std::move(own);
         data_ = store_.get();
     }
-    writable_ = true;
+    writable_ = data_;
     solid_ = false;
     return data_;
 }

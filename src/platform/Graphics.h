@@ -120,7 +120,7 @@ public:
     // Pixels as 0xFFRRGGBB words, row after row: the layout a screen wants.
     // A pointer from either stays good until the next call that writes.
     const std::uint32_t* Scanline(int y) const { return (data_ ? data_ : Materialize()) + Offset(y); }
-    std::uint32_t* Scanline(int y) { return (writable_ ? data_ : MakeWritable()) + Offset(y); }
+    std::uint32_t* Scanline(int y) { return (writable_ ? writable_ : MakeWritable()) + Offset(y); }
     bool Contains(int x, int y) const
     {
         // Unsigned, a negative coordinate is too large: one test per axis.
@@ -154,8 +154,8 @@ private:
     // Null while the picture is solid and nothing has read its rows.
     mutable std::shared_ptr<std::uint32_t[]> store_;
     mutable std::uint32_t* data_ = nullptr;
-    // The pixels are this picture's alone and need no care before a write.
-    mutable bool writable_ = false;
+    // data_ while the pixels are this picture's alone and need no care before a write, else null.
+    mutable std::uint32_t* writable_ = nullptr;
     bool solid_ = true;
     std::uint32_t solidPixel_ = WhitePixel;
     TCanvas canvas_;
