@@ -36,15 +36,8 @@ protected:
 };
 PaintCounter* counter = nullptr;
 
-// Lets the window paint what the handler marked dirty, as the event loop would
-// next. Qt asks for that paint through the platform window, on a timer that
-// only a running event loop fires, so the request is handed over here directly.
-void Paint()
-{
-    QCoreApplication::sendPostedEvents();
-    QEvent request(QEvent::UpdateRequest);
-    QCoreApplication::sendEvent(Widgets::WindowOf(*Form1), &request);
-}
+// Lets the window paint what the handler marked dirty, as the event loop would next.
+void Paint() { QCoreApplication::sendPostedEvents(); }
 
 // Paint events per iteration, as a counter of the row.
 struct CountPaints {
@@ -183,7 +176,8 @@ int main(int argc, char** argv)
     counter = &paints;
     QCoreApplication::instance()->installEventFilter(&paints);
     Form1->Show();
-    // Nothing paints before the platform reports the window exposed.
+    // Qt paints no window before the platform reports it exposed, and that
+    // report arrives only through the event loop.
     QWindow* window = Widgets::WindowOf(*Form1)->windowHandle();
     for (int i = 0; i < 1000 && !(window && window->isExposed()); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

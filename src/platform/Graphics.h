@@ -118,7 +118,8 @@ public:
     TCanvas* Canvas() { return &canvas_; }
 
     // Pixels as 0xFFRRGGBB words, row after row: the layout a screen wants.
-    // A pointer from either stays good until the next call that writes.
+    // A row pointer is good until the picture next changes; a writable one
+    // only until the picture is next drawn from, as the pixels are shared then.
     const std::uint32_t* Scanline(int y) const { return (data_ ? data_ : Materialize()) + Offset(y); }
     std::uint32_t* Scanline(int y) { return (writable_ ? writable_ : MakeWritable()) + Offset(y); }
     bool Contains(int x, int y) const
