@@ -452,9 +452,9 @@ void TApplication::AddIcon(const TBitmap& picture)
     if (!impl_->app || picture.Width() == 0 || picture.Height() == 0)
         return;
     impl_->icon.addPixmap(QPixmap::fromImage(ImageOf(picture).copy()));
-    // Qt converts and sends every size of an application icon set before a
-    // window exists twice as that window is made, so the main window's
-    // native window comes first (see Run); later sizes go out at once.
+    // An application icon set before the main window exists reaches the X
+    // server twice as that window is made, every size converted each time;
+    // set once its native window exists, it goes out once (see Run).
     if (impl_->iconShown)
         QApplication::setWindowIcon(impl_->icon);
 }

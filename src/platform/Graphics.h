@@ -2,8 +2,8 @@
 // Raster pictures and their drawing surface: plain C++, no window system.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
