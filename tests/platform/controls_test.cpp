@@ -202,8 +202,9 @@ TEST_F(Controls, APictureOfOneColourOrDrawnFromAnotherShowsExactlyItsPixels)
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x) {
             // b lies on top of a's last column.
-            if (x < 19)
+            if (x < 19) {
                 ASSERT_EQ(shown.pixelColor(10 + x, 10 + y), QColor(192, 192, 192)) << "a at " << x << "," << y;
+            }
             ASSERT_EQ(shown.pixelColor(29 + x, 10 + y), QColor(12 * x, 12 * y, 100)) << "b at " << x << "," << y;
         }
     EXPECT_EQ(shown.pixelColor(9, 10), face);

@@ -173,8 +173,9 @@ TEST(LeanStorage, EveryOperationReadsAndDrawsLikePlainPixels)
         }
         std::uint32_t word = 0;
         EXPECT_EQ(lean->Solid(word), c.solidAfter);
-        if (c.solidAfter && lean->Width() > 0 && lean->Height() > 0)
+        if (c.solidAfter && lean->Width() > 0 && lean->Height() > 0) {
             EXPECT_EQ(word, WordsOf(*plain).front());
+        }
         // The sources were only read.
         EXPECT_EQ(WordsOf(*forLean.patternWhole), WordsOf(*forPlain.patternWhole));
         EXPECT_EQ(WordsOf(*forLean.redWhole), WordsOf(*Picture(6, 5, clRed)));

@@ -136,9 +136,11 @@ TEST_F(Marking, TheMarkStaysInItsCellWhereCellsShowOnePicture)
     MarkBoardCell(5, true);
     EXPECT_EQ(PixelsOf(*BoardCellOf(5)->Picture()), Marked(empty));
     EXPECT_EQ(PixelsOf(*TilePictures[0]), empty) << "the mark must not reach the tile's own picture";
-    for (int k = 1; k <= 9; ++k)
-        if (k != 5)
+    for (int k = 1; k <= 9; ++k) {
+        if (k != 5) {
             EXPECT_EQ(PixelsOf(*BoardCellOf(k)->Picture()), empty) << "p" << k;
+        }
+    }
     MarkBoardCell(5, false);
     EXPECT_EQ(PixelsOf(*BoardCellOf(5)->Picture()), empty);
 
