@@ -152,6 +152,20 @@ void DrawFocusRing(QPainter& painter, const QRect& square)
 // Repaints where the ring was and where it now is.
 void RefreshFocusRing();
 
+// Pixel art: at any screen scale each picture pixel stays one solid block. A
+// picture of one colour is that colour's fill, without reading its pixels.
+void DrawPicture(QPainter& painter, const TBitmap& picture)
+{
+    const QRect area(0, 0, picture.Width(), picture.Height());
+    std::uint32_t pixel;
+    if (picture.Solid(pixel)) {
+        painter.fillRect(area, QColor::fromRgb(pixel));
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(area, ImageOf(picture));
+}
+
 // A right press opens no menu anywhere in the program: the game turns tiles with it.
 class NoContextMenus : public QObject {
 protected:
@@ -170,6 +184,15 @@ public:
     View(TImage& owner, QWidget* parent) : QWidget(parent), owner_(owner) {}
 
     TImage& Owner() const { return owner_; }
+
+    // A picture that covers the control is all there is to see there, so
+    // nothing beneath it needs painting.
+    void UpdateOpaque()
+    {
+        const TBitmap* picture = owner_.Picture();
+        setAttribute(Qt::WA_OpaquePaintEvent,
+                     picture && picture->Width() >= width() && picture->Height() >= height());
+    }
 
 protected:
     bool event(QEvent* event) override
@@ -226,11 +249,8 @@ private:
         const TBitmap* picture = owner_.Picture();
         if (!picture || picture->Width() == 0 || picture->Height() == 0)
             return;
-        const QImage image = ImageOf(*picture);
         QPainter painter(this);
-        // Pixel art: at any screen scale each picture pixel stays one solid block.
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(QRect(0, 0, picture->Width(), picture->Height()), image);
+        DrawPicture(painter, *picture);
     }
 
     // Drawn over the pictures, never into them: every image that the focused
@@ -276,18 +296,28 @@ namespace {
 QPointer<QWidget> ringParent;
 QRect ringArea;
 
-// One rectangle around both places: Qt paints a region of several rectangles
-// over a picture, such as the tray's backdrop, many times slower.
+// Cells paint opaque, so the ring's area is repainted by asking each cell
+// that it touches, one rectangle each: an update of the parent alone would
+// not reach them, and Qt paints a region of several rectangles many times slower.
+void UpdateCellsIn(QWidget* parent, const QRect& area)
+{
+    if (!parent || area.isEmpty())
+        return;
+    for (QObject* child : parent->children()) {
+        auto* view = qobject_cast<QWidget*>(child);
+        if (view && view->focusPolicy() != Qt::NoFocus && Widgets::ImageOf(view) && view->geometry().intersects(area))
+            view->update(area.intersected(view->geometry()).translated(-view->pos()));
+    }
+}
+
 void RefreshFocusRing()
 {
     QWidget* focus = QApplication::focusWidget();
     const QWidget* focused = focusRingShown && Widgets::ImageOf(focus) ? focus : nullptr;
     QWidget* parent = focused ? focused->parentWidget() : nullptr;
     const QRect area = parent ? focused->geometry() : QRect();
-    if (ringParent && ringParent != parent)
-        ringParent->update(ringArea);
-    if (parent)
-        parent->update(ringParent == parent ? area.united(ringArea) : area);
+    UpdateCellsIn(ringParent, ringArea);
+    UpdateCellsIn(parent, area);
     ringParent = parent;
     ringArea = area;
 }
@@ -328,6 +358,7 @@ void TImage::SetBounds(int left, int top, int width, int height)
     width_ = width;
     height_ = height;
     view_->setGeometry(left, top, width, height);
+    view_->UpdateOpaque();
 }
 
 void TImage::SetCursor(TCursor cursor)
@@ -393,6 +424,7 @@ TCanvas* TImage::Canvas()
         picture_->SetWidth(width_);
         picture_->SetHeight(height_);
         picture_->Canvas()->OnChange = [view = view_] { view->update(); };
+        view_->UpdateOpaque();
     }
     return picture_->Canvas();
 }
@@ -596,6 +628,7 @@ struct TApplication::Impl {
     NoContextMenus noContextMenus;
     std::unique_ptr<QApplication> app;
     QIcon icon;
+    bool iconShown = false;
 };
 
 TApplication::TApplication() : TComponent(nullptr), impl_(std::make_unique<Impl>()) { Application = this; }
@@ -641,13 +674,22 @@ void TApplication::AddIcon(const TBitmap& picture)
     if (!impl_->app || picture.Width() == 0 || picture.Height() == 0)
         return;
     impl_->icon.addPixmap(QPixmap::fromImage(ImageOf(picture).copy()));
-    QApplication::setWindowIcon(impl_->icon);
+    // An application icon set before the main window exists reaches the X
+    // server twice as that window is made, every size converted each time;
+    // set once its native window exists, it goes out once (see Run).
+    if (impl_->iconShown)
+        QApplication::setWindowIcon(impl_->icon);
 }
 
 int TApplication::Run()
 {
     if (!mainForm_)
         return 0;
+    if (!impl_->icon.isNull()) {
+        Widgets::WindowOf(*mainForm_)->winId();
+        QApplication::setWindowIcon(impl_->icon);
+    }
+    impl_->iconShown = true;
     mainForm_->Show();
     return QApplication::exec();
 }

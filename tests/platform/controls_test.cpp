@@ -179,6 +179,38 @@ TEST_F(Controls, ImagesMakeAWhitePictureOfTheirSizeOnFirstUseAndRepaint)
     EXPECT_EQ(shown.pixelColor(4, 4), QColor(255, 255, 255));
 }
 
+TEST_F(Controls, APictureOfOneColourOrDrawnFromAnotherShowsExactlyItsPixels)
+{
+    QWidget* client = Widgets::ClientOf(*form);
+    const QColor face = client->palette().color(QPalette::Window);
+    // Without a picture a control shows what lies beneath it.
+    EXPECT_EQ(client->grab().toImage().pixelColor(15, 15), face);
+
+    a->Canvas()->Brush.Color = clSilver;
+    a->Canvas()->FillRect(Rect(0, 0, 20, 20));
+    TBitmap source;
+    source.SetWidth(20);
+    source.SetHeight(20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            source.Canvas()->SetPixel(x, y, RGB(12 * x, 12 * y, 100));
+    b->Canvas()->Draw(0, 0, source);
+    // Written after the draw, the source must not show in b.
+    source.Canvas()->SetPixel(5, 5, clRed);
+
+    const QImage shown = client->grab().toImage();
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            // b lies on top of a's last column.
+            if (x < 19) {
+                ASSERT_EQ(shown.pixelColor(10 + x, 10 + y), QColor(192, 192, 192)) << "a at " << x << "," << y;
+            }
+            ASSERT_EQ(shown.pixelColor(29 + x, 10 + y), QColor(12 * x, 12 * y, 100)) << "b at " << x << "," << y;
+        }
+    EXPECT_EQ(shown.pixelColor(9, 10), face);
+    EXPECT_EQ(shown.pixelColor(49, 10), face);
+}
+
 TEST_F(Controls, CursorsMapToTheHandAndTheOrdinaryArrow)
 {
     a->SetCursor(crHandPoint);
