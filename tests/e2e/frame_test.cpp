@@ -165,7 +165,9 @@ TEST(HelpBox, OffersMovingAndClosingOnly)
         return;
     }
     // Where minimising is offered anyway, it takes the main window along:
-    // no blocked window is left in sight without its box.
+    // no blocked window is left in sight without its box. (Once the box has
+    // the focus, its own activation can no longer undo the minimising.)
+    ASSERT_TRUE(game.X().WaitForFocus(box));
     game.X().RequestMinimise(box);
     EXPECT_TRUE(WaitUntil([&] { return game.X().Minimised(box) && game.X().Minimised(game.MainWindow()); }));
 }
