@@ -12,10 +12,16 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <optional>
 
@@ -32,16 +38,20 @@ QRect ScreenArea(const QWidget* near)
     return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
 }
 
+bool OnWayland() { return QGuiApplication::platformName().startsWith(u"wayland"); }
+
 // A box that keeps its frame centred on the screen: placed before it is shown
 // with the frame the window manager says it will give, and placed again
 // should the frame turn out otherwise.
 class MessageBox : public QDialog {
 public:
     explicit MessageBox(QWidget* parent)
-        : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowCloseButtonHint)
+        : QDialog(parent, OnWayland() ? Qt::Dialog | Qt::FramelessWindowHint
+                                      : Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     {
-        setWindowModality(Qt::ApplicationModal);
+        // On Wayland the box holds the other windows itself (see BlockedWhileOpen).
+        setWindowModality(OnWayland() ? Qt::NonModal : Qt::ApplicationModal);
     }
 
     // Sizes the box to its contents and puts it in its place, unshown.
@@ -67,6 +77,16 @@ protected:
             }
         }
         return QDialog::event(event);
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        QDialog::paintEvent(event);
+        if (!(windowFlags() & Qt::FramelessWindowHint))
+            return;
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 
 private:
@@ -100,9 +120,90 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
-        state.modal = widget()->isModal();
+        state.modal = true;
         return state;
     }
+};
+
+// Qt's own title bar on Wayland offers minimising and maximising, which a
+// message box does not; there the box has this one, to move it by and to
+// close it from.
+class TitleBar : public QWidget {
+public:
+    TitleBar(QDialog& box, const QString& caption) : QWidget(&box), box_(box)
+    {
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::Button);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(8, 1, 1, 1);
+        auto* title = new QLabel(caption, this);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        auto* close = new QToolButton(this);
+        close->setText(QStringLiteral("\u00D7"));
+        close->setAutoRaise(true);
+        close->setFocusPolicy(Qt::NoFocus);
+        close->setAccessibleName(QStringLiteral("Close"));
+        QObject::connect(close, &QToolButton::clicked, &box, &QDialog::reject);
+        row->addWidget(title, 1);
+        row->addWidget(close);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && box_.windowHandle())
+            box_.windowHandle()->startSystemMove();
+    }
+
+private:
+    QDialog& box_;
+};
+
+// On Wayland Qt drops a close request for a window that a modal box blocks,
+// and offers no hook below that check; yet closing the main window must end
+// the game. So there the box is not modal to Qt: this filter keeps input from
+// the other windows while the box is open, and a close request from the
+// window system reaches the main window, which takes the box with it.
+class BlockedWhileOpen : public QObject {
+public:
+    explicit BlockedWhileOpen(QDialog& box) : box_(box) { qApp->installEventFilter(this); }
+    ~BlockedWhileOpen() override { qApp->removeEventFilter(this); }
+    BlockedWhileOpen(const BlockedWhileOpen&) = delete;
+    BlockedWhileOpen& operator=(const BlockedWhileOpen&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() == &box_)
+            return false;
+        switch (event->type()) {
+        case QEvent::Close:
+            if (widget->isWindow() && event->spontaneous())
+                box_.reject();
+            return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QDialog& box_;
 };
 
 QAccessibleInterface* MessageBoxFactory(const QString&, QObject* object)
@@ -128,7 +229,8 @@ void ShowMessage(const std::string& text)
     (void)factory;
 
     MessageBox box(MainWindow());
-    box.setWindowTitle(QString::fromStdString(Application ? Application->Title : std::string()));
+    const QString caption = QString::fromStdString(Application ? Application->Title : std::string());
+    box.setWindowTitle(caption);
 
     auto* label = new QLabel(QString::fromStdString(text), &box);
     label->setWordWrap(true);
@@ -138,19 +240,41 @@ void ShowMessage(const std::string& text)
     ok->setDefault(true);
     QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
 
-    auto* layout = new QVBoxLayout(&box);
+    auto* outer = new QVBoxLayout(&box);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    auto* layout = outer;
+    if (box.windowFlags() & Qt::FramelessWindowHint) {
+        outer->setContentsMargins(1, 1, 1, 1);
+        outer->setSpacing(0);
+        outer->addWidget(new TitleBar(box, caption));
+        layout = new QVBoxLayout;
+        const QStyle* style = box.style();
+        layout->setContentsMargins(style->pixelMetric(QStyle::PM_LayoutLeftMargin),
+                                   style->pixelMetric(QStyle::PM_LayoutTopMargin),
+                                   style->pixelMetric(QStyle::PM_LayoutRightMargin),
+                                   style->pixelMetric(QStyle::PM_LayoutBottomMargin));
+        outer->addLayout(layout);
+    }
     layout->addWidget(label);
     auto* row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(ok);
     row->addStretch();
     layout->addLayout(row);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     box.Prepare();
     // Esc, the close box and the window manager's close all reject the
     // dialog; like OK, each closes the box and the caller goes on.
-    box.exec();
+    if (box.isModal()) {
+        box.exec();
+        return;
+    }
+    BlockedWhileOpen blocked(box);
+    QEventLoop loop;
+    QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
+    box.show();
+    box.activateWindow();
+    loop.exec();
 }
 
 void TApplication::ShowException(const std::exception& error)

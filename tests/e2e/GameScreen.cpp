@@ -31,6 +31,8 @@ Image Scaled(const Image& picture, int scale)
 
 Box ScaledBox(Box b, int scale) { return {b.x * scale, b.y * scale, b.width * scale, b.height * scale}; }
 
+} // namespace
+
 // The top-left corner of tray cell c1: a black outline corner in the silver
 // backdrop, whose own corner lies 8 pixels up and left of it.
 std::optional<Point> FindClientOrigin(const Image& shot, int scale)
@@ -49,8 +51,6 @@ std::optional<Point> FindClientOrigin(const Image& shot, int scale)
         }
     return std::nullopt;
 }
-
-} // namespace
 
 Box CellBox(Side side, int k)
 {
