@@ -400,9 +400,21 @@ struct TApplication::Impl {
 
 TApplication::TApplication() : TComponent(nullptr), impl_(std::make_unique<Impl>()) { Application = this; }
 
+namespace {
+
+// Qt's Wayland plugin can deadlock tearing down its display connection: the
+// main thread waits for its event thread, which waits on a read the main
+// thread prepared. The process is ending anyway, so there the application
+// object is left to the end, where nothing waits.
+QApplication* leftToTheEnd = nullptr;
+
+} // namespace
+
 TApplication::~TApplication()
 {
     DestroyComponents();
+    if (impl_->app && QGuiApplication::platformName().startsWith(u"wayland"))
+        leftToTheEnd = impl_->app.release();
     impl_->app.reset();
     if (Application == this)
         Application = nullptr;

@@ -168,7 +168,7 @@ TEST(Wayland, ClosingTheMainWindowWithTheHelpBoxOpenEndsTheGame)
     const std::optional<Box> box = w.OpenHelp();
     ASSERT_TRUE(box) << "no help box";
     w.x.Click(w.CloseButton());
-    EXPECT_EQ(w.game.WaitForExit(), 0);
+    EXPECT_EQ(w.game.WaitForExit(), 0) << SaveArtifact(w.x.Grab(Output), "after");
 }
 
 TEST(Wayland, HelpBoxOffersMovingAndClosingOnlyAndClosingIsOk)
