@@ -16,4 +16,4 @@ vorlo_install() {
 VORLO_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libxcb1-dev)
 VORLO_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth libx11-dev libxtst-dev libxfixes-dev
   desktop-file-utils appstream dpkg-dev file strace valgrind qt6-svg-dev weston qt6-wayland
-  openbox metacity icewm)
+  openbox metacity icewm dbus at-spi2-core python3-pyatspi)
