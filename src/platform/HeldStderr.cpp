@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The helper process that holds stderr: what it reads, and what it passes on when.
+// The relay process that holds stderr: what it reads, and what it passes on when.
 #include "platform/HeldStderr.h"
 
 #include <cerrno>
@@ -116,20 +116,20 @@ HeldStderr::HeldStderr()
         return;
     }
     saved_ = fcntl(2, F_DUPFD_CLOEXEC, 3);
-    const pid_t helper = saved_ < 0 ? -1 : fork();
-    if (helper == 0) {
+    const pid_t relay = saved_ < 0 ? -1 : fork();
+    if (relay == 0) {
         close(raw[1]);
         close(control[1]);
         Relay(raw[0], control[0], saved_);
     }
     close(raw[0]);
     close(control[0]);
-    if (helper < 0 || dup2(raw[1], 2) < 0) {
+    if (relay < 0 || dup2(raw[1], 2) < 0) {
         close(raw[1]);
         close(control[1]);
-        if (helper > 0) {
-            // An empty verdict-less end: the helper passes on nothing and goes.
-            waitpid(helper, nullptr, 0);
+        if (relay > 0) {
+            // An empty verdict-less end: the relay passes on nothing and goes.
+            waitpid(relay, nullptr, 0);
         }
         if (saved_ >= 0)
             close(saved_);
@@ -138,7 +138,7 @@ HeldStderr::HeldStderr()
     }
     close(raw[1]);
     control_ = control[1];
-    helper_ = helper;
+    relay_ = relay;
 }
 
 HeldStderr::~HeldStderr() { Release(false); }
@@ -162,7 +162,7 @@ void HeldStderr::Release(bool failed)
     WriteAll(control_, &verdict, 1);
     close(control_);
     control_ = -1;
-    while (waitpid(helper_, nullptr, 0) < 0 && errno == EINTR) {
+    while (waitpid(relay_, nullptr, 0) < 0 && errno == EINTR) {
     }
     dup2(saved_, 2);
     close(saved_);

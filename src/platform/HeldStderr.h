@@ -5,8 +5,8 @@
 #include <string>
 #include <sys/types.h>
 
-// While one exists, what the process writes to stderr waits in a helper
-// process, with the toolkit's messages beside it. The helper passes all of it
+// While one exists, what the process writes to stderr waits in a relay
+// process, with the toolkit's messages beside it. The relay passes all of it
 // on when the holding ends, or when this process dies first; so nothing is
 // lost to a crash, and there is no limit to how much can wait.
 class HeldStderr {
@@ -16,7 +16,7 @@ public:
     HeldStderr(const HeldStderr&) = delete;
     HeldStderr& operator=(const HeldStderr&) = delete;
 
-    // Whether stderr is held: it is not where the helper could not be started.
+    // Whether stderr is held: it is not where the relay could not be started.
     bool Holding() const { return control_ >= 0; }
 
     // A toolkit message, one formatted line or more. Only a failed start
@@ -24,11 +24,11 @@ public:
     void Hold(const std::string& text, bool replaced);
 
     // Points stderr back. After a start that went on, the toolkit's messages
-    // are the caller's to pass on; after a failed one the helper passes on
+    // are the caller's to pass on; after a failed one the relay passes on
     // what was held except what the failure's own line replaces.
     void Release(bool failed);
 
 private:
     int saved_ = -1, control_ = -1;
-    pid_t helper_ = -1;
+    pid_t relay_ = -1;
 };
