@@ -10,9 +10,9 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QEventLoop>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
