@@ -14,6 +14,10 @@ vorlo_install() {
 }
 
 VORLO_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libxcb1-dev)
+# What scripts/package needs besides the build: dpkg-buildpackage and dh.
+VORLO_PACKAGE_PACKAGES=(dpkg-dev debhelper fakeroot)
 VORLO_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth libx11-dev libxtst-dev libxfixes-dev
   desktop-file-utils appstream dpkg-dev file strace valgrind qt6-svg-dev weston qt6-wayland
-  openbox metacity icewm dbus at-spi2-core python3-pyatspi)
+  man-db lintian devscripts mmdebstrap
+  orca speech-dispatcher at-spi2-core dbus openbox xdotool x11-utils
+  metacity icewm python3-pyatspi)

@@ -12,17 +12,29 @@
 
 namespace {
 
-// An indexed PNG keeps the 32-pixel icon a true 16-colour picture.
-QImage ToImage(const TBitmap& picture)
+// Desktops want a theme icon's shape clear of the edges of its square: the tile
+// fills seven eighths of it, centred on transparent pixels.
+int Margin(int size) { return size / 16; }
+
+// An indexed PNG keeps each file a true 16-colour picture, with one more entry for the margin.
+QImage ThemeImage(int size)
 {
-    const QImage rgb(reinterpret_cast<const uchar*>(picture.Scanline(0)), picture.Width(), picture.Height(),
-                     picture.Width() * 4, QImage::Format_RGB32);
-    QList<QRgb> table;
-    for (int y = 0; y < rgb.height(); ++y)
-        for (int x = 0; x < rgb.width(); ++x)
-            if (!table.contains(rgb.pixel(x, y)))
-                table.append(rgb.pixel(x, y));
-    return rgb.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither | Qt::AvoidDither);
+    const int margin = Margin(size);
+    TBitmap tile;
+    DrawIcon(tile, size - 2 * margin);
+    auto opaque = [&](int x, int y) { return QRgb((tile.Scanline(y)[x] & 0xFFFFFFu) | 0xFF000000u); };
+    QList<QRgb> table = {qRgba(0, 0, 0, 0)};
+    for (int y = 0; y < tile.Height(); ++y)
+        for (int x = 0; x < tile.Width(); ++x)
+            if (!table.contains(opaque(x, y)))
+                table.append(opaque(x, y));
+    QImage image(size, size, QImage::Format_Indexed8);
+    image.setColorTable(table);
+    image.fill(0);
+    for (int y = 0; y < tile.Height(); ++y)
+        for (int x = 0; x < tile.Width(); ++x)
+            image.setPixel(x + margin, y + margin, static_cast<uint>(table.indexOf(opaque(x, y))));
+    return image;
 }
 
 bool Write(const QString& path, const QByteArray& data)
@@ -42,17 +54,15 @@ int main(int argc, char** argv)
     }
     const QString root = QString::fromLocal8Bit(argv[1]), name = QString::fromLocal8Bit(argv[2]);
     for (const int size : IconSizes) {
-        TBitmap picture;
-        DrawIcon(picture, size);
         const QString path = QStringLiteral("%1/%2x%2/apps/%3.png").arg(root).arg(size).arg(name);
         QDir().mkpath(path.section('/', 0, -2));
-        if (!ToImage(picture).save(path, "PNG")) {
+        if (!ThemeImage(size).save(path, "PNG")) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }
     }
     const QString svg = QStringLiteral("%1/scalable/apps/%2.svg").arg(root, name);
-    if (!Write(svg, QByteArray::fromStdString(IconSvg()))) {
+    if (!Write(svg, QByteArray::fromStdString(IconSvg(Margin(IconBaseSize))))) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(svg));
         return 1;
     }

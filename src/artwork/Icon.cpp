@@ -64,29 +64,38 @@ std::string Hex(TColor color)
 
 } // namespace
 
-std::string IconSvg()
+std::string IconSvg(int margin)
 {
-    // Pixel i covers [i, i + 1], so a one-pixel outline is a stroke centred half a pixel in.
+    // Pixel i covers [i, i + 1], so a one-pixel arc is a stroke centred half a pixel in.
     const IconShape shape = IconGeometry(IconBaseSize);
     const double s = shape.Size, half = shape.Line / 2.0;
+    // Towards the middle of the tile from each disc's centre, in the order of DiscPosition.
+    const int inward[4][2] = {{0, 1}, {1, 0}, {-1, 0}, {0, -1}};
     std::ostringstream svg;
     svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << s << "\" height=\"" << s << "\" viewBox=\"0 0 "
         << s << ' ' << s << "\">\n"
         << "  <title>Vorlo</title>\n"
-        << "  <defs><clipPath id=\"tile\"><rect width=\"" << s << "\" height=\"" << s << "\"/></clipPath></defs>\n"
-        << "  <rect width=\"" << s << "\" height=\"" << s << "\" fill=\"" << Hex(clWhite) << "\"/>\n"
-        << "  <g clip-path=\"url(#tile)\" stroke=\"" << Hex(clBlack) << "\" stroke-width=\"" << shape.Line << "\">\n";
+        << "  <g transform=\"translate(" << margin << ' ' << margin << ") scale(" << (s - 2.0 * margin) / s << ")\">\n"
+        << "    <rect width=\"" << s << "\" height=\"" << s << "\" fill=\"" << Hex(clWhite) << "\"/>\n"
+        << "    <g stroke=\"" << Hex(clBlack) << "\" stroke-width=\"" << shape.Line << "\">\n";
+    // Each half-disc is an open arc from edge to edge: filled as if closed, stroked along
+    // the curve alone, so nothing reaches past the tile and no renderer need clip.
     for (int position = dpTop; position <= dpBottom; ++position) {
         const TRect& box = shape.Discs[static_cast<std::size_t>(position)];
-        svg << "    <ellipse cx=\"" << (box.Left + box.Right) / 2.0 << "\" cy=\"" << (box.Top + box.Bottom) / 2.0
-            << "\" rx=\"" << (box.Right - box.Left) / 2.0 - half << "\" ry=\"" << (box.Bottom - box.Top) / 2.0 - half
-            << "\" fill=\"" << Hex(IconColors[position]) << "\"/>\n";
+        const double cx = (box.Left + box.Right) / 2.0, cy = (box.Top + box.Bottom) / 2.0;
+        const double r = (box.Right - box.Left) / 2.0 - half;
+        const int dx = inward[position][0], dy = inward[position][1];
+        svg << "      <path d=\"M " << cx + r * dy << ' ' << cy - r * dx << " A " << r << ' ' << r << " 0 0 1 "
+            << cx - r * dy << ' ' << cy + r * dx << "\" fill=\"" << Hex(IconColors[position]) << "\"/>\n";
     }
-    svg << "  </g>\n"
-        << "  <rect x=\"" << half << "\" y=\"" << half << "\" width=\"" << s - shape.Line << "\" height=\""
-        << s - shape.Line << "\" fill=\"none\" stroke=\"" << Hex(clBlack) << "\" stroke-width=\"" << shape.Line
-        << "\"/>\n"
+    // The outline is a frame filled between two squares of opposite turn: some renderers
+    // let a thin stroke bleed past its edge, and so into the margin.
+    const int line = shape.Line;
+    svg << "    </g>\n"
+        << "    <path d=\"M 0 0 H " << s << " V " << s << " H 0 Z M " << line << ' ' << line << " V " << s - line
+        << " H " << s - line << " V " << line << " Z\" fill=\"" << Hex(clBlack) << "\"/>\n"
+        << "  </g>\n"
         << "</svg>\n";
     return svg.str();
 }

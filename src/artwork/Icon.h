@@ -28,5 +28,6 @@ IconShape IconGeometry(int size);
 // Makes `target` a size x size picture of the icon.
 void DrawIcon(TBitmap& target, int size);
 
-// The same shape as a scalable picture, drawn on the 32-pixel grid.
-std::string IconSvg();
+// The same shape as a scalable picture, drawn on the 32-pixel grid and set `margin`
+// pixels of that grid inside a transparent square.
+std::string IconSvg(int margin);

@@ -38,9 +38,6 @@ void DrawOutline(TCanvas* canvas)
     canvas->LineTo(0, 0);
 }
 
-// A point inside each disc, in the order of DiscPosition.
-constexpr int Seeds[4][2] = {{51, 2}, {2, 51}, {100, 51}, {51, 100}};
-
 } // namespace
 
 void BuildTilePictures()
@@ -65,7 +62,7 @@ void BuildTilePictures()
         TCanvas* canvas = TilePictures[t]->Canvas();
         for (int position = dpTop; position <= dpBottom; ++position) {
             canvas->Brush.Color = TileColors[t][position];
-            canvas->FloodFill(Seeds[position][0], Seeds[position][1], clBlack, fsBorder);
+            canvas->FloodFill(DiscSeeds[position][0], DiscSeeds[position][1], clBlack, fsBorder);
         }
     }
 }

@@ -16,6 +16,10 @@ extern std::unique_ptr<TBitmap> RotateBuffer;
 // Disc positions in the order the colour table lists them.
 enum DiscPosition { dpTop, dpLeft, dpRight, dpBottom };
 
+// A point deep inside each disc, clear of its arc, in the order of DiscPosition:
+// the fill that colours a disc starts there, and its colour is read back there.
+constexpr int DiscSeeds[4][2] = {{51, 2}, {2, 51}, {100, 51}, {51, 100}};
+
 // The colour of each tile's discs as built, before any turn; row 0 is unused.
 extern const TColor TileColors[10][4];
 

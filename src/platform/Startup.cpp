@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Bringing up the toolkit: scale factors rounded to whole pixels, and start-up
-// messages held back so that a missing display costs the player one true line.
+// messages held back so that a missing display or a screen too shallow to
+// paint costs the player one line that names the cause.
 #include "platform/Startup.h"
 
 #include "platform/HeldStderr.h"
+#include "platform/SessionBus.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <unistd.h>
@@ -132,30 +136,101 @@ void ReleaseHeldMessages()
     heldMessages.clear();
 }
 
-QString RoundedFactor(const QString& text)
+// A factor the game takes: finite, and a whole number from 1 to 8 once rounded.
+// Larger ones make windows that no screen can hold.
+std::optional<int> WholeFactor(const QString& text)
 {
     bool ok = false;
     const double factor = text.toDouble(&ok);
-    if (!ok || !(factor > 0))
-        return text;
-    return QString::number(std::max(1L, std::lround(factor)));
+    if (!ok || !std::isfinite(factor))
+        return std::nullopt;
+    const double rounded = std::round(factor);
+    if (rounded < 1 || rounded > 8)
+        return std::nullopt;
+    return static_cast<int>(rounded);
+}
+
+// The value as one line: control characters are escaped so that it stays one.
+std::string Shown(const QByteArray& value)
+{
+    std::string shown;
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == '"' || c == '\\') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+// One line that names the variable and its value.
+void IgnoreScaleVariable(const char* name, const QByteArray& value)
+{
+    std::fprintf(stderr, "vorlo: ignoring %s=\"%s\": a scale must be a whole number from 1 to 8; starting at scale 1\n",
+                 name, Shown(value).c_str());
+    qunsetenv(name);
 }
 
 // Qt applies the factors that users set by hand as they are, unrounded; they
-// round here like the screen's own. A value Qt cannot read stays for Qt to judge.
+// round here like the screen's own. A variable that holds anything else is
+// ignored whole, as if it were not set.
 void RoundScaleVariables()
 {
-    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
-        qputenv("QT_SCALE_FACTOR", RoundedFactor(qEnvironmentVariable("QT_SCALE_FACTOR")).toLatin1());
-    if (qEnvironmentVariableIsSet("QT_SCREEN_SCALE_FACTORS")) {
-        // Either plain factors or screen=factor entries, separated by semicolons.
-        QStringList entries = qEnvironmentVariable("QT_SCREEN_SCALE_FACTORS").split(u';');
-        for (QString& entry : entries) {
-            const qsizetype eq = entry.indexOf(u'=');
-            entry = eq < 0 ? RoundedFactor(entry) : entry.left(eq + 1) + RoundedFactor(entry.mid(eq + 1));
+    int whole = 1;
+    if (const QByteArray value = qgetenv("QT_SCALE_FACTOR"); !value.isEmpty()) {
+        if (const std::optional<int> factor = WholeFactor(QString::fromLocal8Bit(value))) {
+            whole = *factor;
+            qputenv("QT_SCALE_FACTOR", QByteArray::number(whole));
+        } else {
+            IgnoreScaleVariable("QT_SCALE_FACTOR", value);
         }
-        qputenv("QT_SCREEN_SCALE_FACTORS", entries.join(u';').toUtf8());
     }
+    if (const QByteArray value = qgetenv("QT_SCREEN_SCALE_FACTORS"); !value.isEmpty()) {
+        // Either plain factors or screen=factor entries, separated by semicolons;
+        // Qt passes over empty entries.
+        QStringList entries = QString::fromLocal8Bit(value).split(u';');
+        bool usable = true;
+        int largest = 1;
+        for (QString& entry : entries) {
+            if (entry.isEmpty())
+                continue;
+            const qsizetype eq = entry.lastIndexOf(u'=');
+            const std::optional<int> factor = WholeFactor(eq < 0 ? entry : entry.mid(eq + 1));
+            usable = usable && factor && eq != 0;
+            if (factor) {
+                entry = entry.left(eq + 1) + QString::number(*factor);
+                largest = std::max(largest, *factor);
+            }
+        }
+        if (!usable) {
+            IgnoreScaleVariable("QT_SCREEN_SCALE_FACTORS", value);
+        } else if (whole * largest > 8) {
+            // Qt multiplies the two; beyond 8 the window no longer fits in memory.
+            std::fprintf(stderr,
+                         "vorlo: ignoring QT_SCREEN_SCALE_FACTORS=\"%s\": with QT_SCALE_FACTOR=%d the scale would be "
+                         "%d, more than 8\n",
+                         Shown(value).c_str(), whole, whole * largest);
+            qunsetenv("QT_SCREEN_SCALE_FACTORS");
+        } else {
+            qputenv("QT_SCREEN_SCALE_FACTORS", entries.join(u';').toLocal8Bit());
+        }
+    }
+}
+
+// Qt's raster painting needs 15 bits or more per pixel; on fewer every window
+// stays black. The player hears why instead, before any window is shown.
+void EndOnScreensTooShallow()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || screen->depth() >= 15)
+        return;
+    std::fprintf(stderr, "vorlo: the screen's colour depth of %d bits is not supported; it needs 15 bits or more\n",
+                 screen->depth());
+    std::exit(1);
 }
 
 } // namespace
@@ -165,6 +240,7 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
     // Pixel art must stay crisp, so a fractional screen scale rounds to whole pixels.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     RoundScaleVariables();
+    KeepFromAutolaunchingABus();
     HeldStderr held;
     heldStderr = &held;
     previousHandler = qInstallMessageHandler(StartupMessageHandler);
@@ -172,6 +248,8 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
     qInstallMessageHandler(previousHandler);
     heldStderr = nullptr;
     held.Release(false);
+    // Like a missing display, a screen too shallow costs the player one line alone.
+    EndOnScreensTooShallow();
     ReleaseHeldMessages();
     return app;
 }

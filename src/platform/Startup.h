@@ -6,6 +6,6 @@
 
 class QApplication;
 
-// Creates the application object. Without a display the program ends here,
-// with one line on stderr and status 1.
+// Creates the application object. Without a display, or on a screen of fewer
+// than 15 bits a pixel, the program ends here with one line on stderr and status 1.
 std::unique_ptr<QApplication> StartApplication(int& argc, char** argv);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Closing the main window on X11 while a modal box is open.
+// Closing on X11 where Qt would not: the main window while a modal box is open,
+// and windows that another client destroys.
 #pragma once
 
 #include <memory>

@@ -26,9 +26,7 @@ std::string ColorName(TColor color)
     return "άγνωστο χρώμα";
 }
 
-constexpr int Mid = CellSize / 2, Last = CellSize - 1;
-// A point deep inside each disc, in the order of DiscPosition, clear of its arc.
-constexpr int DiscPoints[4][2] = {{Mid, 2}, {2, Mid}, {Last - 2, Mid}, {Mid, Last - 2}};
+constexpr int Mid = CellSize / 2;
 // The first side opens the sentence.
 const char* const Sides[4] = {"Πάνω", "αριστερά", "δεξιά", "κάτω"};
 
@@ -41,7 +39,7 @@ std::string CellDescription(const TBitmap* picture)
     auto pixel = [picture](int x, int y) { return PixelToColor(picture->Scanline(y)[x]); };
     // No disc is ever white, so four white discs mean the empty-cell picture.
     bool empty = true;
-    for (const auto& point : DiscPoints)
+    for (const auto& point : DiscSeeds)
         empty = empty && pixel(point[0], point[1]) == clWhite;
     if (empty)
         return "Κενή θέση";
@@ -52,7 +50,7 @@ std::string CellDescription(const TBitmap* picture)
             text += ", ";
         text += Sides[position];
         text += ' ';
-        text += ColorName(pixel(DiscPoints[position][0], DiscPoints[position][1]));
+        text += ColorName(pixel(DiscSeeds[position][0], DiscSeeds[position][1]));
     }
     if (pixel(Mid, Mid) == clSilver)
         text += ", επιλεγμένο";
@@ -66,9 +64,6 @@ void DescribeCell(const Grid& grid, std::int32_t k)
     TImage* cell = grid.Cell(k);
     cell->SetAccessibleDescription(CellDescription(cell->Picture()));
 }
-
-void DescribeBoardCell(std::int32_t k) { DescribeCell(Board(), k); }
-void DescribeTrayCell(std::int32_t k) { DescribeCell(Tray(), k); }
 
 void NameCells()
 {

@@ -14,8 +14,6 @@ std::string CellDescription(const TBitmap* picture);
 
 // Brings a cell's description up to date with its picture; changes no pixel.
 void DescribeCell(const Grid& grid, std::int32_t k);
-void DescribeBoardCell(std::int32_t k);
-void DescribeTrayCell(std::int32_t k);
 
 // Gives the 18 cells their names; they never change.
 void NameCells();

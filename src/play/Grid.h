@@ -1,16 +1,24 @@
 // SPDX-License-Identifier: MIT
-// The board and the tray as data, so that each twin routine has one body.
+// The game state as data, and the board and the tray each as one grid of it,
+// so that each twin routine has one body.
 #pragma once
 
-#include "play/GameState.h"
-
+#include <array>
 #include <cstdint>
 
 class TImage;
 
+// Indexed by cell index 1..9; element 0 is unused. 0 means an empty cell.
+extern std::array<std::uint8_t, 10> BoardSlots;
+extern std::array<std::uint8_t, 10> TraySlots;
+// The selected cell index of that grid, or 0 for none.
+extern std::int32_t BoardSelection;
+extern std::int32_t TraySelection;
+
 struct Grid {
     std::array<std::uint8_t, 10>& Slots;
     std::int32_t& Selection;
+    // The cell that shows index k, or null for an index outside 1..9.
     TImage* (*Cell)(std::int32_t k);
 };
 
@@ -19,7 +27,9 @@ const Grid& Tray();
 // The grid across from the given one.
 const Grid& Other(const Grid& grid);
 
-// Treated as unsigned, so 0, every negative value and everything above 9 fail.
-inline bool IsCellIndex(std::int32_t k) { return static_cast<std::uint32_t>(k) - 1u < 9u; }
+// The silver backdrop behind the tray's cells.
+TImage* TrayBackdrop();
 
-void DrawCell(const Grid& grid, std::int32_t k, std::int32_t t);
+// Every routine that takes a cell index asks this first, so that any other index
+// changes nothing. Treated as unsigned, so 0, every negative value and everything above 9 fail.
+inline bool IsCellIndex(std::int32_t k) { return static_cast<std::uint32_t>(k) - 1u < 9u; }

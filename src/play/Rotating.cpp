@@ -3,7 +3,7 @@
 #include "play/Rotating.h"
 
 #include "artwork/TilePictures.h"
-#include "play/Grid.h"
+#include "play/GameState.h"
 
 #include <algorithm>
 
@@ -17,6 +17,8 @@ bool MayRotate(const Grid& grid, std::int32_t k, TMouseButton button)
 
 void RotateTile(const Grid& grid, std::int32_t k)
 {
+    if (!IsCellIndex(k))
+        return;
     const std::uint8_t t = grid.Slots[static_cast<std::size_t>(k)];
     TBitmap& tile = *TilePictures[t];
     TBitmap& buffer = *RotateBuffer;

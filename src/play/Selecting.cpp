@@ -2,10 +2,10 @@
 // One body for each twin: the grid clicked on is "own", the other grid "other".
 #include "play/Selecting.h"
 
-#include "app/MainForm.h"
+#include "platform/Controls.h"
 #include "play/Cursors.h"
 #include "play/Describing.h"
-#include "play/Grid.h"
+#include "play/GameState.h"
 
 namespace {
 
@@ -22,6 +22,8 @@ void MarkCell(const Grid& grid, std::int32_t k, bool marked)
 
 void SelectCell(const Grid& own, std::int32_t k)
 {
+    if (!IsCellIndex(k))
+        return;
     const Grid& other = Other(own);
     if (k == own.Selection) {
         own.Selection = 0;
@@ -53,6 +55,8 @@ void MoveSelected(const Grid& from, const Grid& to, std::int32_t k)
 
 void CellClick(const Grid& own, std::int32_t k)
 {
+    if (!IsCellIndex(k))
+        return;
     const Grid& other = Other(own);
     if (own.Slots[static_cast<std::size_t>(k)] != 0)
         SelectCell(own, k);

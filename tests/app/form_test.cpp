@@ -37,9 +37,13 @@ TEST_F(MainWindow, LayoutOfCellsAndBackdrops)
     EXPECT_EQ(bounds(Form1->cim), (std::vector{344, 8, 344, 344}));
     for (int k = 1; k <= 9; ++k) {
         const int r = (k - 1) / 3, c = (k - 1) % 3;
-        EXPECT_EQ(bounds(BoardCellOf(k)), (std::vector{16 + 102 * c, 16 + 102 * r, 103, 103})) << "p" << k;
-        EXPECT_EQ(bounds(TrayCellOf(k)), (std::vector{352 + 112 * c, 16 + 112 * r, 103, 103})) << "c" << k;
+        EXPECT_EQ(bounds(Board().Cell(k)), (std::vector{16 + 102 * c, 16 + 102 * r, 103, 103})) << "p" << k;
+        EXPECT_EQ(bounds(Tray().Cell(k)), (std::vector{352 + 112 * c, 16 + 112 * r, 103, 103})) << "c" << k;
+        // The game's one table from cell index to cell.
+        EXPECT_EQ(Board().Cell(k)->Name, "p" + std::to_string(k));
+        EXPECT_EQ(Tray().Cell(k)->Name, "c" + std::to_string(k));
     }
+    EXPECT_EQ(TrayBackdrop(), Form1->cim);
     ASSERT_EQ(Form1->Menu(), Form1->MainMenu1);
     ASSERT_EQ(Form1->MainMenu1->Count(), 1);
     EXPECT_EQ(Form1->MainMenu1->Items(0), Form1->N1);
@@ -50,24 +54,19 @@ TEST_F(MainWindow, EveryCellHandlerReachesItsOwnCell)
 {
     for (int k = 1; k <= 9; ++k) {
         SCOPED_TRACE(k);
-        TrayCellOf(k)->MouseDown(mbRight, ssRight, 1, 1);
+        Tray().Cell(k)->MouseDown(mbRight, ssRight, 1, 1);
         EXPECT_EQ(TilePictures[k]->Canvas()->Pixel(100, 51), TileColors[k][dpTop]) << "turned by c" << k;
-        TrayCellOf(k)->Click();
+        Tray().Cell(k)->Click();
         EXPECT_EQ(TraySelection, k);
-        BoardCellOf(k)->Click();
+        Board().Cell(k)->Click();
         EXPECT_EQ(BoardSlots[k], k);
-        BoardCellOf(k)->MouseDown(mbRight, ssRight, 1, 1);
+        Board().Cell(k)->MouseDown(mbRight, ssRight, 1, 1);
         EXPECT_EQ(TilePictures[k]->Canvas()->Pixel(51, 100), TileColors[k][dpTop]) << "turned by p" << k;
     }
 }
 
 TEST_F(MainWindow, HelpShowsTheRulesAndChangesNothing)
 {
-    const std::string text = HelpText;
-    EXPECT_EQ(QString::fromStdString(text).size(), 238);
-    EXPECT_EQ(text.find('\n'), std::string::npos);
-    EXPECT_EQ(text.rfind("Προσπαθήστε να τοποθετήσετε αριστερά τα 9 τετράγωνα", 0), 0u);
-
     SelectTrayCell(6);
     std::string shown, title;
     QTimer::singleShot(0, [&] {
@@ -80,7 +79,9 @@ TEST_F(MainWindow, HelpShowsTheRulesAndChangesNothing)
     });
     Form1->N1->Click();
     EXPECT_EQ(title, "Vorlo");
-    EXPECT_EQ(shown, text);
+    EXPECT_EQ(shown, ExpectedHelp);
+    EXPECT_EQ(QString::fromStdString(shown).size(), 238);
+    EXPECT_EQ(shown.find('\n'), std::string::npos);
     EXPECT_EQ(TraySelection, 6);
     EXPECT_EQ(CheckCellsShowTheState(), "");
 }

@@ -161,8 +161,9 @@ TEST_F(TilePicturesTest, TheBackgroundIsOneWhiteRegionReachingAllFourCorners)
         // No white pixel is left outside the background: every disc was filled.
         for (int y = 1; y < Last; ++y)
             for (int x = 1; x < Last; ++x) {
-                if (At(t, x, y) == clWhite)
+                if (At(t, x, y) == clWhite) {
                     EXPECT_TRUE(background[y * CellSize + x]) << x << "," << y;
+                }
             }
     }
 }

@@ -34,8 +34,8 @@ const std::string Tile3Turned = "Πάνω φούξια, αριστερά μαύ�
 TEST_F(Accessibility, EveryCellIsNamedAfterItsGridAndIndex)
 {
     for (int k = 1; k <= 9; ++k) {
-        EXPECT_EQ(NameOf(BoardCellOf(k)), "Ταμπλό " + std::to_string(k));
-        EXPECT_EQ(NameOf(TrayCellOf(k)), "Θήκη " + std::to_string(k));
+        EXPECT_EQ(NameOf(Board().Cell(k)), "Ταμπλό " + std::to_string(k));
+        EXPECT_EQ(NameOf(Tray().Cell(k)), "Θήκη " + std::to_string(k));
     }
 }
 
@@ -55,8 +55,8 @@ TEST_F(Accessibility, OpeningPositionDescribesEmptyBoardAndEveryTrayTile)
         "Πάνω κόκκινο, αριστερά φούξια, δεξιά ασημί, κάτω μαύρο",
     };
     for (int k = 1; k <= 9; ++k) {
-        EXPECT_EQ(DescriptionOf(BoardCellOf(k)), Empty) << "p" << k;
-        EXPECT_EQ(DescriptionOf(TrayCellOf(k)), tray[k]) << "c" << k;
+        EXPECT_EQ(DescriptionOf(Board().Cell(k)), Empty) << "p" << k;
+        EXPECT_EQ(DescriptionOf(Tray().Cell(k)), tray[k]) << "c" << k;
     }
 }
 
@@ -78,22 +78,22 @@ TEST_F(Accessibility, DescriptionsFollowSelectionMoveAndTurn)
     };
     for (const Step& step : steps) {
         step.act();
-        EXPECT_EQ(DescriptionOf(TrayCellOf(3)), step.tray3) << "after " << step.action;
-        EXPECT_EQ(DescriptionOf(BoardCellOf(5)), step.board5) << "after " << step.action;
+        EXPECT_EQ(DescriptionOf(Tray().Cell(3)), step.tray3) << "after " << step.action;
+        EXPECT_EQ(DescriptionOf(Board().Cell(5)), step.board5) << "after " << step.action;
         EXPECT_EQ(CheckCellsShowTheState(), "") << "after " << step.action;
     }
     // Every other cell kept what it said at the start.
     for (int k : {1, 2, 3, 4, 6, 7, 8, 9})
-        EXPECT_EQ(DescriptionOf(BoardCellOf(k)), Empty) << "p" << k;
+        EXPECT_EQ(DescriptionOf(Board().Cell(k)), Empty) << "p" << k;
 }
 
 TEST_F(Accessibility, DescribingACellChangesNoPixel)
 {
     Form1->c7Click(nullptr);
-    const Pixels before = PixelsOf(*TrayCellOf(7)->Picture());
-    DescribeTrayCell(7);
-    DescribeBoardCell(1);
-    EXPECT_EQ(PixelsOf(*TrayCellOf(7)->Picture()), before);
-    EXPECT_EQ(DescriptionOf(TrayCellOf(7)), "Πάνω μαύρο, αριστερά μπλε, δεξιά κόκκινο, κάτω κίτρινο, επιλεγμένο");
+    const Pixels before = PixelsOf(*Tray().Cell(7)->Picture());
+    DescribeCell(Tray(), 7);
+    DescribeCell(Board(), 1);
+    EXPECT_EQ(PixelsOf(*Tray().Cell(7)->Picture()), before);
+    EXPECT_EQ(DescriptionOf(Tray().Cell(7)), "Πάνω μαύρο, αριστερά μπλε, δεξιά κόκκινο, κάτω κίτρινο, επιλεγμένο");
     EXPECT_EQ(CheckCellsShowTheState(), "");
 }

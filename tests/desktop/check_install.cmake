@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Installs the build into a fresh prefix, or unpacks the Debian package, then
 # checks that exactly the expected files are there and that the validators accept them.
-#   -DROOT=<scratch folder> -DEXPECTED=<file|file|...> -DAPP_ID= -DVERSION=
+#   -DROOT=<scratch folder> -DEXPECTED=<file|file|...> (relative to the prefix, or to the
+#   package's root) -DAPP_ID= -DVERSION=
 #   -DDESKTOP_FILE_VALIDATE= -DAPPSTREAMCLI= and either -DBUILD_DIR= or -DPACKAGE=
 cmake_minimum_required(VERSION 3.25)
 
@@ -21,11 +22,11 @@ string(REPLACE "|" ";" expected "${EXPECTED}")
 if(DEFINED PACKAGE)
   run(dpkg-deb -x "${PACKAGE}" "${ROOT}")
   set(prefix "${ROOT}/usr")
-  list(TRANSFORM expected PREPEND "usr/")
-  run(dpkg-deb -f "${PACKAGE}" Package Version Depends)
+  run(dpkg-deb -f "${PACKAGE}" Package Version Section Depends Recommends)
   set(control "${run_output}")
   message(STATUS "control fields:\n${control}")
-  foreach(want "Package: vorlo" "Version: ${VERSION}" "libqt6widgets6" "qt6-qpa-plugins" "libc6")
+  foreach(want "Package: vorlo" "Version: ${VERSION}" "Section: games" "libqt6widgets6" "qt6-qpa-plugins" "libc6"
+               "Recommends: qt6-wayland")
     string(FIND "${control}" "${want}" at)
     if(at LESS 0)
       message(FATAL_ERROR "the package's control fields lack \"${want}\"")

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The icon at every size, and the theme files the build writes from it.
+// The icon at every size, and the theme files the build writes from it, set in a transparent margin.
 #include "artwork/Icon.h"
 
 #include <QGuiApplication>
@@ -95,7 +95,8 @@ TEST_P(EachSize, ShapeLooksTheSameFromEverySide)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Icon, EachSize, ::testing::Values(16, 32, 48, 64, 128, 256));
+// The window's sizes, and the tiles inside the margins of the theme files.
+INSTANTIATE_TEST_SUITE_P(Icon, EachSize, ::testing::Values(16, 32, 48, 64, 128, 256, 14, 28, 42, 56, 112, 224));
 
 TEST(Icon, EverySizeFollowsTheThirtyTwoPixelDrawing)
 {
@@ -132,53 +133,80 @@ QString ThemeFile(const QString& folder, const char* suffix)
     return QStringLiteral(VORLO_ICON_DIR "/%1/apps/" VORLO_APP_ID "%2").arg(folder, QString::fromLatin1(suffix));
 }
 
+// A theme icon leaves a transparent sixteenth of its side around the tile.
+struct ThemeSize {
+    int size, margin;
+    bool InTile(int x, int y) const
+    {
+        return x >= margin && y >= margin && x < size - margin && y < size - margin;
+    }
+};
+const ThemeSize ThemeSizes[] = {{16, 1}, {32, 2}, {48, 3}, {64, 4}, {128, 8}, {256, 16}};
+
 } // namespace
 
-TEST(IconFiles, EachPngHoldsExactlyTheDrawnIcon)
+TEST(IconFiles, EachPngHoldsTheDrawnTileInsideATransparentMargin)
 {
-    for (const int size : {16, 32, 48, 64, 128, 256}) {
-        const QString path = ThemeFile(QStringLiteral("%1x%1").arg(size), ".png");
+    for (const ThemeSize& theme : ThemeSizes) {
+        const QString path = ThemeFile(QStringLiteral("%1x%1").arg(theme.size), ".png");
         const QImage file(path);
         ASSERT_FALSE(file.isNull()) << path.toStdString();
-        ASSERT_EQ(file.size(), QSize(size, size)) << path.toStdString();
-        const Sized icon(size);
-        int wrong = 0;
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x)
-                wrong += (file.pixel(x, y) & 0xFFFFFFu) != At(icon.picture, x, y);
-        EXPECT_EQ(wrong, 0) << path.toStdString();
+        ASSERT_EQ(file.size(), QSize(theme.size, theme.size)) << path.toStdString();
+        const Sized tile(theme.size - 2 * theme.margin);
+        int visibleMargin = 0, wrongTile = 0;
+        for (int y = 0; y < theme.size; ++y)
+            for (int x = 0; x < theme.size; ++x) {
+                const QRgb pixel = file.pixel(x, y);
+                if (!theme.InTile(x, y))
+                    visibleMargin += qAlpha(pixel) != 0;
+                else
+                    wrongTile += qAlpha(pixel) != 255 ||
+                                 (pixel & 0xFFFFFFu) != At(tile.picture, x - theme.margin, y - theme.margin);
+            }
+        EXPECT_EQ(visibleMargin, 0) << path.toStdString();
+        EXPECT_EQ(wrongTile, 0) << path.toStdString();
     }
 }
 
-TEST(IconFiles, ScalableIconDrawsTheSameShape)
+TEST(IconFiles, ScalableIconDrawsTheSameShapeInTheSameMargin)
 {
 #ifndef VORLO_HAVE_SVG
     GTEST_SKIP() << "built without Qt's SVG module";
 #else
     QSvgRenderer svg(ThemeFile(QStringLiteral("scalable"), ".svg"));
     ASSERT_TRUE(svg.isValid());
-    for (const int size : {32, 256}) {
-        const Sized icon(size);
-        QImage rendered(size, size, QImage::Format_RGB32);
-        rendered.fill(Qt::magenta);
+    for (const ThemeSize& theme : {ThemeSizes[1], ThemeSizes[5]}) {
+        const int size = theme.size, m = theme.margin;
+        const Sized icon(size - 2 * m);
+        QImage rendered(size, size, QImage::Format_ARGB32);
+        rendered.fill(Qt::transparent);
         QPainter painter(&rendered);
         svg.render(&painter);
         painter.end();
         // Edges blend; away from them, the colours must be the drawn ones.
-        int compared = 0, wrong = 0;
-        for (int y = 1; y < size - 1; ++y)
-            for (int x = 1; x < size - 1; ++x) {
+        int visibleMargin = 0, compared = 0, wrong = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const QRgb pixel = rendered.pixel(x, y);
+                if (!theme.InTile(x, y)) {
+                    visibleMargin += qAlpha(pixel) != 0;
+                    continue;
+                }
+                const int tx = x - m, ty = y - m;
+                if (tx < 1 || ty < 1 || tx >= icon.size - 1 || ty >= icon.size - 1)
+                    continue;
                 bool plain = true;
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx)
-                        plain = plain && At(icon.picture, x + dx, y + dy) == At(icon.picture, x, y);
+                        plain = plain && At(icon.picture, tx + dx, ty + dy) == At(icon.picture, tx, ty);
                 if (!plain)
                     continue;
                 ++compared;
-                const QColor want(QRgb(At(icon.picture, x, y))), got(rendered.pixel(x, y));
-                wrong += std::abs(want.red() - got.red()) > 40 || std::abs(want.green() - got.green()) > 40 ||
-                         std::abs(want.blue() - got.blue()) > 40;
+                const QColor want(QRgb(At(icon.picture, tx, ty))), got(pixel);
+                wrong += qAlpha(pixel) != 255 || std::abs(want.red() - got.red()) > 40 ||
+                         std::abs(want.green() - got.green()) > 40 || std::abs(want.blue() - got.blue()) > 40;
             }
+        EXPECT_EQ(visibleMargin, 0) << size;
         EXPECT_GT(compared, size * size / 3) << size;
         EXPECT_EQ(wrong, 0) << size;
     }

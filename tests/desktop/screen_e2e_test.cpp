@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The real window at whole and fractional screen scales, and what it tells the desktop.
+// The real window at whole, fractional and unusable screen scales, at every colour
+// depth it can paint, and what it tells the desktop.
 #include "GameScreen.h"
 
 #include "artwork/Icon.h"
@@ -10,28 +11,56 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace e2e {
 namespace {
 
-GameScreen::Options ScaledGame(const std::string& factor)
+struct ScaleCase {
+    const char* variable;
+    const char* value;
+    // The whole scale the window takes; 0 where the value is ignored with one line.
+    int scale;
+};
+
+const ScaleCase ScaleCases[] = {
+    {"QT_SCALE_FACTOR", "2", 2},
+    {"QT_SCALE_FACTOR", "1.5", 2},
+    {"QT_SCREEN_SCALE_FACTORS", "2", 2},
+    {"QT_SCREEN_SCALE_FACTORS", "1.6;", 2},
+    {"QT_SCALE_FACTOR", "0", 0},
+    {"QT_SCALE_FACTOR", "nan", 0},
+    {"QT_SCALE_FACTOR", "-9.3e18", 0},
+    {"QT_SCALE_FACTOR", "-1", 0},
+    {"QT_SCALE_FACTOR", "0.4", 0},
+    {"QT_SCALE_FACTOR", "8.5", 0},
+    {"QT_SCALE_FACTOR", "inf", 0},
+    {"QT_SCALE_FACTOR", "1e300", 0},
+    {"QT_SCALE_FACTOR", "two", 0},
+    {"QT_SCREEN_SCALE_FACTORS", "1e9", 0},
+    {"QT_SCREEN_SCALE_FACTORS", "1e18", 0},
+    {"QT_SCREEN_SCALE_FACTORS", "2;0", 0},
+    {"QT_SCREEN_SCALE_FACTORS", "screen=-1", 0},
+};
+
+std::string Describe(const ScaleCase& c) { return std::string(c.variable) + "=" + c.value; }
+
+// Every picture pixel of every cell must be one solid 2 x 2 block of the
+// picture's colour: the comparison is with the 1:1 pictures blown up exactly.
+void ExpectCrispAtTwo(const ScaleCase& c)
 {
     GameScreen::Options options;
-    options.environment = {"QT_SCALE_FACTOR=" + factor};
+    options.environment = {Describe(c)};
     options.scale = 2;
     // The doubled window, at its doubled place, must fit on the screen.
     options.session.width = 1600;
     options.session.height = 1200;
-    return options;
-}
-
-// Every picture pixel of every cell must be one solid 2 x 2 block of the
-// picture's colour: the comparison is with the 1:1 pictures blown up exactly.
-void ExpectCrispAtTwo(const std::string& factor)
-{
-    GameScreen game(ScaledGame(factor));
+    GameScreen game(options);
     Scene scene = Scene::Opening();
     EXPECT_TRUE(game.WaitForScene(scene)) << SaveArtifact(game.GrabClient(), "opening");
     const Box outer = game.X().OuterGeometry(game.MainWindow());
@@ -53,9 +82,128 @@ void ExpectCrispAtTwo(const std::string& factor)
     EXPECT_TRUE(game.WaitForScene(scene)) << SaveArtifact(game.GrabClient(), "played");
 }
 
-TEST(Screen, AtScaleTwoEveryPicturePixelIsATwoByTwoBlock) { ExpectCrispAtTwo("2"); }
+TEST(Screen, ScalesRoundToWholeOnesAndEveryPicturePixelIsASolidBlock)
+{
+    for (const ScaleCase& c : ScaleCases)
+        if (c.scale == 2) {
+            SCOPED_TRACE(Describe(c));
+            ExpectCrispAtTwo(c);
+        }
+}
 
-TEST(Screen, FractionalScaleRoundsToAWholeOne) { ExpectCrispAtTwo("1.5"); }
+// A private runtime directory, so that stderr holds the game's lines alone.
+class RuntimeDirectory {
+public:
+    RuntimeDirectory()
+    {
+        if (!mkdtemp(path_))
+            throw std::runtime_error("mkdtemp failed");
+    }
+    ~RuntimeDirectory() { std::filesystem::remove_all(path_); }
+    std::string Path() const { return path_; }
+
+private:
+    char path_[32] = "/tmp/vorlo-runtime-XXXXXX";
+};
+
+TEST(Screen, UnusableScaleIsIgnoredWithOneLineAndTheGameStartsAtScaleOne)
+{
+    RuntimeDirectory runtime;
+    const std::string stderrFile = VORLO_DESKTOP_OUTPUT_DIR "/unusable_scale.stderr";
+    for (const ScaleCase& c : ScaleCases) {
+        if (c.scale != 0)
+            continue;
+        SCOPED_TRACE(Describe(c));
+        std::filesystem::remove(stderrFile);
+        GameScreen::Options options;
+        options.program = VORLO_GAME_WITH_STDERR;
+        options.environment = {Describe(c), "VORLO_STDERR=" + stderrFile, "XDG_RUNTIME_DIR=" + runtime.Path()};
+        // Room for a window at a wrong scale to show itself wrong rather than cut off.
+        options.session.width = 1600;
+        options.session.height = 1200;
+        GameScreen game(options);
+        EXPECT_TRUE(game.WaitForScene(Scene::Opening())) << SaveArtifact(game.GrabClient(), "opening");
+        const Box outer = game.X().OuterGeometry(game.MainWindow());
+        EXPECT_LT(outer.width, 2 * ClientSize.x);
+        EXPECT_LT(outer.height, 2 * ClientSize.y);
+        std::ifstream in(stderrFile);
+        const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(said, "vorlo: ignoring " + std::string(c.variable) + "=\"" + c.value +
+                            "\": a scale must be a whole number from 1 to 8; starting at scale 1\n");
+    }
+}
+
+TEST(Screen, FactorsThatMultiplyBeyondEightKeepTheWholeOneAlone)
+{
+    RuntimeDirectory runtime;
+    const std::string stderrFile = VORLO_DESKTOP_OUTPUT_DIR "/multiplied_scale.stderr";
+    std::filesystem::remove(stderrFile);
+    GameScreen::Options options;
+    options.program = VORLO_GAME_WITH_STDERR;
+    options.environment = {"QT_SCALE_FACTOR=3", "QT_SCREEN_SCALE_FACTORS=3", "VORLO_STDERR=" + stderrFile,
+                           "XDG_RUNTIME_DIR=" + runtime.Path()};
+    options.scale = 3;
+    options.session.width = 2400;
+    options.session.height = 1600;
+    GameScreen game(options);
+    EXPECT_TRUE(game.WaitForScene(Scene::Opening())) << SaveArtifact(game.GrabClient(), "opening");
+    const Box outer = game.X().OuterGeometry(game.MainWindow());
+    EXPECT_GE(outer.width, 3 * ClientSize.x);
+    EXPECT_LT(outer.width, 4 * ClientSize.x);
+    std::ifstream in(stderrFile);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(said, "vorlo: ignoring QT_SCREEN_SCALE_FACTORS=\"3\": with QT_SCALE_FACTOR=3 the scale would be 9, more "
+                    "than 8\n");
+}
+
+// A channel of `bits` as the server keeps it and as a grab reads it back.
+std::uint32_t AtPrecision(std::uint32_t channel, int bits)
+{
+    const std::uint32_t max = (1u << bits) - 1;
+    const std::uint32_t kept = bits <= 8 ? channel >> (8 - bits) : (channel << (bits - 8)) | (channel >> (16 - bits));
+    return kept * 255 / max;
+}
+
+Image AtDepth(const Image& picture, int depth)
+{
+    const int red = depth == 16 ? 5 : depth / 3, green = depth == 16 ? 6 : depth / 3, blue = depth / 3;
+    Image out = picture;
+    for (int y = 0; y < out.Height(); ++y)
+        for (int x = 0; x < out.Width(); ++x) {
+            const std::uint32_t p = out.At(x, y);
+            out.Set(x, y, AtPrecision(p >> 16 & 0xFF, red) << 16 | AtPrecision(p >> 8 & 0xFF, green) << 8 |
+                              AtPrecision(p & 0xFF, blue));
+        }
+    return out;
+}
+
+TEST(Screen, DepthsFromFifteenBitsShowTheOpeningAtTheirPrecision)
+{
+    const Image opening = Render(Scene::Opening());
+    for (const int depth : {15, 16, 24, 30}) {
+        SCOPED_TRACE("depth " + std::to_string(depth));
+        XSession::Options deep;
+        deep.depth = depth;
+        XSession x(deep);
+        Program game(x, DefaultProgram());
+        const std::optional<Window> window = x.WaitForWindow("Vorlo", Ms(20000));
+        ASSERT_TRUE(window);
+        // No window manager: the client area lies at the window's left edge, below the menu bar.
+        const Image expected = AtDepth(opening, depth);
+        Image shot;
+        const bool shown = WaitUntil([&] {
+            const Box outer = x.OuterGeometry(*window);
+            shot = x.Grab(outer);
+            for (int bar = 0; bar + ClientSize.y <= shot.Height() && bar < 100; ++bar)
+                if (SameBoardAndTray(shot.Crop({0, bar, ClientSize.x, ClientSize.y}), expected))
+                    return true;
+            return false;
+        });
+        EXPECT_TRUE(shown) << SaveArtifact(shot, "depth" + std::to_string(depth)) << " expected "
+                           << SaveArtifact(expected, "depth" + std::to_string(depth) + ".expected");
+        EXPECT_TRUE(game.Running());
+    }
+}
 
 TEST(Screen, WindowCarriesTheIconAndTheDesktopEntryName)
 {

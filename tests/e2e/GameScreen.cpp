@@ -2,11 +2,11 @@
 // Layout, expected pictures and cursor probes for the game's window on a private server.
 #include "GameScreen.h"
 
+#include "Pictures.h"
 #include "artwork/TilePictures.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
 #include <sstream>
 #include <stdexcept>
 
@@ -14,7 +14,7 @@ namespace e2e {
 
 namespace {
 
-constexpr std::uint32_t Black = 0x000000, White = 0xFFFFFF, Silver = 0xC0C0C0;
+constexpr std::uint32_t Black = 0x000000, Silver = 0xC0C0C0;
 
 std::uint32_t Brightness(std::uint32_t rgb) { return ((rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF)) / 3; }
 
@@ -62,76 +62,43 @@ Box CellBox(Side side, int k)
 
 std::string CellName(Side side, int k) { return (side == Side::Board ? "p" : "c") + std::to_string(k); }
 
-Scene Scene::Opening()
+std::optional<std::pair<Side, int>> CellAt(Point p)
 {
-    Scene s;
-    for (int k = 1; k <= 9; ++k)
-        s.tray[static_cast<std::size_t>(k)] = k;
-    return s;
+    // Index order, so that where board cells overlap the higher index wins.
+    std::optional<std::pair<Side, int>> found;
+    for (Side side : {Side::Board, Side::Tray})
+        for (int k = 1; k <= 9; ++k)
+            if (CellBox(side, k).Contains(p))
+                found = {side, k};
+    return found;
 }
 
-void Scene::Move(Side fromSide, int from, Side toSide, int to)
-{
-    auto& source = fromSide == Side::Board ? board : tray;
-    auto& target = toSide == Side::Board ? board : tray;
-    target[static_cast<std::size_t>(to)] = source[static_cast<std::size_t>(from)];
-    source[static_cast<std::size_t>(from)] = 0;
-    marked = 0;
-}
+namespace {
 
-void Scene::Select(Side side, int k)
+// Tile t's picture as the artwork library builds it, never changed.
+const Pixels& TilePixels(int t)
 {
-    markedSide = side;
-    marked = k;
-}
-
-Image TilePicture(int t)
-{
-    static const std::array<Image, 10> pictures = [] {
+    static const std::array<Pixels, 10> pictures = [] {
         BuildTilePictures();
-        std::array<Image, 10> out;
-        for (int i = 0; i <= 9; ++i) {
-            const TBitmap& b = *TilePictures[static_cast<std::size_t>(i)];
-            Image picture(b.Width(), b.Height());
-            for (int y = 0; y < b.Height(); ++y)
-                for (int x = 0; x < b.Width(); ++x)
-                    picture.Set(x, y, b.Scanline(y)[x] & 0xFFFFFFu);
-            out[static_cast<std::size_t>(i)] = picture;
-        }
+        std::array<Pixels, 10> out;
+        for (std::size_t i = 0; i <= 9; ++i)
+            out[i] = PixelsOf(*TilePictures[i]);
         return out;
     }();
     return pictures.at(static_cast<std::size_t>(t));
 }
 
-Image Turned(const Image& picture, int quarterTurns)
+// The screen has no alpha channel.
+Image ImageOf(const Pixels& cell)
 {
-    Image out = picture;
-    for (int n = 0; n < (quarterTurns % 4 + 4) % 4; ++n) {
-        const Image before = out;
-        for (int y = 0; y < Cell; ++y)
-            for (int x = 0; x < Cell; ++x)
-                out.Set(Cell - 1 - y, x, before.At(x, y));
-    }
+    Image out(CellSide, CellSide);
+    for (int y = 0; y < CellSide; ++y)
+        for (int x = 0; x < CellSide; ++x)
+            out.Set(x, y, cell[static_cast<std::size_t>(y * CellSide + x)] & 0xFFFFFFu);
     return out;
 }
 
-Image Marked(const Image& picture)
-{
-    Image out = picture;
-    std::deque<Point> todo{{51, 51}};
-    std::vector<bool> seen(static_cast<std::size_t>(Cell * Cell), false);
-    while (!todo.empty()) {
-        const Point p = todo.front();
-        todo.pop_front();
-        if (!out.Contains(p) || out.At(p) == Black || seen[static_cast<std::size_t>(p.y * Cell + p.x)])
-            continue;
-        seen[static_cast<std::size_t>(p.y * Cell + p.x)] = true;
-        out.Set(p.x, p.y, Silver);
-        for (Point d : {Point{1, 0}, Point{-1, 0}, Point{0, 1}, Point{0, -1}})
-            todo.push_back(p + d);
-    }
-    return out;
-}
+} // namespace
 
 Image Render(const Scene& scene)
 {
@@ -140,11 +107,11 @@ Image Render(const Scene& scene)
     // Index order, so that where board cells overlap the higher index lies on top.
     for (Side side : {Side::Tray, Side::Board})
         for (int k = 1; k <= 9; ++k) {
-            const int t = (side == Side::Board ? scene.board : scene.tray)[static_cast<std::size_t>(k)];
-            Image picture = Turned(TilePicture(t), t ? scene.turns[static_cast<std::size_t>(t)] : 0);
-            if (t && scene.marked == k && scene.markedSide == side)
+            const int t = scene.Slot(side, k);
+            Pixels picture = Turned(TilePixels(t), t ? scene.turns[static_cast<std::size_t>(t)] : 0);
+            if (t && scene.IsMarked(side, k))
                 picture = Marked(picture);
-            out.Paste(CellBox(side, k).Origin(), picture);
+            out.Paste(CellBox(side, k).Origin(), ImageOf(picture));
         }
     return out;
 }
@@ -334,12 +301,12 @@ bool GameScreen::ProbeCursor(Point from, const CursorImage& fromLook, Point at, 
     return failure;
 }
 
-::testing::AssertionResult GameScreen::CursorsFollowTiles(const Scene& scene)
+::testing::AssertionResult GameScreen::CursorsFollow(const Scene& scene)
 {
     std::array<bool, 10> board{}, tray{};
-    for (std::size_t k = 1; k <= 9; ++k) {
-        board[k] = scene.board[k] != 0;
-        tray[k] = scene.tray[k] != 0;
+    for (int k = 1; k <= 9; ++k) {
+        board[static_cast<std::size_t>(k)] = scene.Hand(Side::Board, k);
+        tray[static_cast<std::size_t>(k)] = scene.Hand(Side::Tray, k);
     }
     return CursorsAre(board, tray);
 }

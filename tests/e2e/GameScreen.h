@@ -2,6 +2,7 @@
 // The game's window as the end-to-end tests see it: layout, expected pictures, probes.
 #pragma once
 
+#include "Rules.h"
 #include "XSession.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -20,33 +22,13 @@ constexpr Box BoardArea{16, 16, 307, 307};
 constexpr Box TrayArea{344, 8, 344, 344};
 constexpr Point ClientSize{688, 352};
 
-enum class Side { Board, Tray };
-
 // Client-area box of board cell pk or tray cell ck, k = 1..9.
 Box CellBox(Side side, int k);
 std::string CellName(Side side, int k);
 
-// Where the tiles lie, how far each is turned and which cell is selected.
-struct Scene {
-    std::array<int, 10> board{}; // [k]: tile in board cell k, 0 for empty; [0] unused
-    std::array<int, 10> tray{};
-    std::array<int, 10> turns{}; // [t]: quarter turns clockwise of tile t
-    Side markedSide = Side::Tray;
-    int marked = 0; // selected cell, 0 for none
+// The cell at a client point, the one on top where board cells share pixels; none off the cells.
+std::optional<std::pair<Side, int>> CellAt(Point p);
 
-    static Scene Opening();
-    // Moves the tile from one cell to an empty one and clears the selection.
-    void Move(Side fromSide, int from, Side toSide, int to);
-    void Select(Side side, int k);
-    void Deselect() { marked = 0; }
-};
-
-// Picture pixels as 0x00RRGGBB, from the artwork library, never changed.
-Image TilePicture(int t);
-// A quarter turn clockwise: pixel (x, y) goes to (102 - y, x).
-Image Turned(const Image& picture, int quarterTurns);
-// The white background, 4-connected to the centre through non-black pixels, painted silver.
-Image Marked(const Image& picture);
 // The expected client area: board and tray; elsewhere black.
 Image Render(const Scene& scene);
 
@@ -103,8 +85,8 @@ public:
     // Checks the cursor of all 18 cells. Each cell is entered from a place
     // known to show the other cursor, so a stale cursor cannot pass.
     ::testing::AssertionResult CursorsAre(const std::array<bool, 10>& boardHand, const std::array<bool, 10>& trayHand);
-    // The cursor the rule gives for each cell with nothing selected: hand over tiles.
-    ::testing::AssertionResult CursorsFollowTiles(const Scene& scene);
+    // The cursor the rules give each cell of the scene.
+    ::testing::AssertionResult CursorsFollow(const Scene& scene);
 
     // Root position of the help command's caption on the menu bar.
     Point MenuCommand() const;

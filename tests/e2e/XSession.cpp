@@ -557,6 +557,12 @@ void XSession::RequestClose(Window window) const
     Sync();
 }
 
+void XSession::DestroyWindow(Window window) const
+{
+    XDestroyWindow(display_, window);
+    Sync();
+}
+
 namespace {
 
 void SendToRoot(Display* display, Window window, const char* type, std::array<long, 5> data)

@@ -157,6 +157,8 @@ public:
     bool WaitForFocus(Window window, Ms timeout = Ms(5000)) const;
     // Asks the window to close, as a window manager's close box would.
     void RequestClose(Window window) const;
+    // Destroys the window outright, as any other client of the server may.
+    void DestroyWindow(Window window) const;
     // Asks the window manager to close the window, as a task bar would.
     void RequestCloseThroughManager(Window window) const;
     // Asks the window manager to minimise the window.

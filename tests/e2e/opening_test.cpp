@@ -22,7 +22,7 @@ TEST(Opening, HandOverTraysTilesArrowOverBoard)
 {
     GameScreen game;
     EXPECT_NE(game.Hand(), game.Arrow());
-    EXPECT_TRUE(game.CursorsFollowTiles(Scene::Opening()));
+    EXPECT_TRUE(game.CursorsFollow(Scene::Opening()));
 }
 
 TEST(Opening, HelpBoxClosesWithEscapeAndWithEnter)

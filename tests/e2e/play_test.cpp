@@ -92,7 +92,7 @@ TEST(Play, EveryRightPressTurnsWhateverModifiersAreHeld)
         scene.turns[static_cast<std::size_t>(t)] = 1;
         ASSERT_TRUE(game.WaitForScene(scene)) << "modifiers " << modifiers;
     }
-    EXPECT_TRUE(game.CursorsFollowTiles(scene));
+    EXPECT_TRUE(game.CursorsFollow(scene));
 }
 
 TEST(Play, PressOnSharedPixelsReachesTheHigherCell)
@@ -172,7 +172,7 @@ TEST(Play, BoardIgnoresInputWhileHelpIsOpen)
     ASSERT_TRUE(game.X().WaitForUnmap(box));
 
     EXPECT_TRUE(game.WaitForScene(scene));
-    EXPECT_TRUE(game.CursorsFollowTiles(scene));
+    EXPECT_TRUE(game.CursorsFollow(scene));
     // Had c1 been selected, the turn would be refused and the click would deselect.
     game.RightPress(Side::Tray, 2);
     scene.turns[2] = 1;

@@ -1,17 +1,27 @@
 // SPDX-License-Identifier: MIT
-// A session of play and a close, watched by strace: the game creates and writes no file.
+// A session of play and a close, watched by strace: the game creates and writes no file,
+// starts no bus of its own, and still finds one wherever one is named.
 #include "GameScreen.h"
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <iostream>
+#include <stdexcept>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <string>
 #include <vector>
+
+// After the harness and gtest: Xlib's macros would break their headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace e2e {
 namespace {
@@ -43,21 +53,74 @@ TEST(Files, WriteRuleFlagsWritesAndPassesReads)
     EXPECT_FALSE(Writes(R"(12 openat(AT_FDCWD, "/dev/null", O_RDWR) = 12)"));
 }
 
-TEST(Files, SessionOfPlayAndCloseCreateAndWriteNoFile)
-{
-    if (access(VORLO_STRACE, X_OK) != 0)
-        GTEST_SKIP() << "strace is not installed";
-    const std::string trace = VORLO_FAULTS_OUTPUT_DIR "/session.strace";
-    std::filesystem::remove(trace);
-    // A runtime directory of the game's own, as a desktop session provides one.
-    char runtime[] = "/tmp/vorlo-runtime-XXXXXX";
-    ASSERT_NE(mkdtemp(runtime), nullptr);
+// A private directory, removed with everything in it.
+class TempDirectory {
+public:
+    TempDirectory()
+    {
+        if (!mkdtemp(path_))
+            throw std::runtime_error("mkdtemp failed");
+    }
+    ~TempDirectory() { std::filesystem::remove_all(path_); }
+    std::string Path() const { return path_; }
 
+private:
+    char path_[32] = "/tmp/vorlo-files-XXXXXX";
+};
+
+// The calls of one run, as `strace -f` shows them; a call that another thread
+// interrupts is split in two lines, joined here by process id.
+std::vector<std::string> ReadTrace(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> calls;
+    std::map<std::string, std::string> unfinished;
+    for (std::string line; std::getline(in, line);) {
+        const std::string pid = line.substr(0, line.find(' '));
+        if (const std::size_t cut = line.find(" <unfinished ...>"); cut != std::string::npos) {
+            unfinished[pid] = line.substr(0, cut);
+            continue;
+        }
+        if (const std::size_t resumed = line.find(" resumed>"); resumed != std::string::npos) {
+            line = unfinished[pid] + line.substr(resumed + 9);
+            unfinished.erase(pid);
+        }
+        calls.push_back(line);
+    }
+    return calls;
+}
+
+struct Surroundings {
+    // Environment entries; an empty value stands for an unset variable.
+    std::vector<std::string> environment;
+    // A user id to run the game as, or empty for the tests' own.
+    std::string user;
+};
+
+// One trace file for each case of each test.
+std::string TracePath(int row)
+{
+    return std::string(VORLO_FAULTS_OUTPUT_DIR "/") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+           "." + std::to_string(row) + ".strace";
+}
+
+std::vector<std::string> TracedEnvironment(const std::string& trace, const Surroundings& run)
+{
+    // LeakSanitizer cannot work under a tracer; leaks are the close tests' business.
+    std::vector<std::string> environment = {"VORLO_TRACE=" + trace, "VORLO_TRACE_AS=" + run.user,
+                                            "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"};
+    environment.insert(environment.end(), run.environment.begin(), run.environment.end());
+    return environment;
+}
+
+// Starts the game under strace, plays a little, opens and closes the help box and closes the game.
+std::vector<std::string> TracedSession(const Surroundings& run, int row)
+{
+    const std::string trace = TracePath(row);
+    std::filesystem::remove(trace);
     GameScreen::Options options;
     options.program = VORLO_TRACED_GAME;
-    // LeakSanitizer cannot work under a tracer; leaks are the close tests' business.
-    options.environment = {"VORLO_TRACE=" + trace, std::string("XDG_RUNTIME_DIR=") + runtime,
-                           "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"};
+    options.environment = TracedEnvironment(trace, run);
     {
         GameScreen game(options);
         Scene scene = Scene::Opening();
@@ -68,40 +131,150 @@ TEST(Files, SessionOfPlayAndCloseCreateAndWriteNoFile)
         scene.turns[1] = 1;
         game.Click(Side::Tray, 9);
         scene.Select(Side::Tray, 9);
-        ASSERT_TRUE(game.WaitForScene(scene));
+        EXPECT_TRUE(game.WaitForScene(scene));
         const Window box = game.OpenHelp();
-        ASSERT_NE(box, 0u);
+        EXPECT_NE(box, 0u);
         game.X().RequestClose(box);
-        ASSERT_TRUE(game.X().WaitForUnmap(box));
+        EXPECT_TRUE(game.X().WaitForUnmap(box));
         game.X().RequestClose(game.MainWindow());
-        ASSERT_EQ(game.Process().WaitForExit(), 0);
+        EXPECT_EQ(game.Process().WaitForExit(), 0);
     }
-    std::filesystem::remove_all(runtime);
+    const std::vector<std::string> calls = ReadTrace(trace);
+    EXPECT_GT(calls.size(), 100u) << "the trace " << trace << " is too short to have watched the game";
+    return calls;
+}
 
-    std::ifstream in(trace);
-    ASSERT_TRUE(in) << "no trace at " << trace;
-    std::vector<std::string> writes;
-    int lines = 0;
-    // A call that another thread interrupts is split in two lines; they are joined by process id.
-    std::map<std::string, std::string> unfinished;
-    for (std::string line; std::getline(in, line); ++lines) {
-        const std::string pid = line.substr(0, line.find(' '));
-        if (const std::size_t cut = line.find(" <unfinished ...>"); cut != std::string::npos) {
-            unfinished[pid] = line.substr(0, cut);
+// The programs that a run started, the game itself and the switch of user aside.
+std::vector<std::string> ProgramsStarted(const std::vector<std::string>& calls)
+{
+    std::vector<std::string> started;
+    for (const std::string& call : calls)
+        if (call.find(" execve(") != std::string::npos && call.find("\"" VORLO_SETPRIV "\"") == std::string::npos &&
+            call.find("\"" VORLO_BINARY "\"") == std::string::npos)
+            started.push_back(call);
+    return started;
+}
+
+std::string Listed(const std::vector<std::string>& calls)
+{
+    std::string listed;
+    for (const std::string& call : calls)
+        listed += "\n  " + call;
+    return listed;
+}
+
+TEST(Files, SessionOfPlayAndCloseCreateAndWriteNoFileAndStartNoProgram)
+{
+    if (access(VORLO_STRACE, X_OK) != 0)
+        GTEST_SKIP() << "strace is not installed";
+    TempDirectory runtime;
+    struct Case {
+        const char* name;
+        Surroundings run;
+    };
+    // No session bus is named anywhere, so none may be started either.
+    const Case cases[] = {
+        {"a runtime directory of the game's own, as a desktop session provides one",
+         {{"XDG_RUNTIME_DIR=" + runtime.Path(), "DBUS_SESSION_BUS_ADDRESS="}, ""}},
+        {"no runtime directory", {{"XDG_RUNTIME_DIR=", "DBUS_SESSION_BUS_ADDRESS="}, ""}},
+        // The user "nobody", whose home does not exist.
+        {"a user without a home",
+         {{"XDG_RUNTIME_DIR=", "DBUS_SESSION_BUS_ADDRESS=", "HOME=/nonexistent"}, "65534"}},
+    };
+    for (int row = 0; row < static_cast<int>(std::size(cases)); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(c.name);
+        if (!c.run.user.empty() && geteuid() != 0) {
+            std::cout << "not tried, as it needs root: " << c.name << "\n";
             continue;
         }
-        if (const std::size_t resumed = line.find(" resumed>"); resumed != std::string::npos) {
-            line = unfinished[pid] + line.substr(resumed + 9);
-            unfinished.erase(pid);
-        }
-        if (Writes(line))
-            writes.push_back(line);
+        const std::vector<std::string> calls = TracedSession(c.run, row);
+        // Without a runtime directory Qt makes its own, /tmp/runtime-<user>, to
+        // look for a sandbox's marker in; that directory is the toolkit's.
+        static const std::regex toolkitRuntime(R"(\bmkdir\("/tmp/runtime-[^"/]+", 0700\))");
+        std::vector<std::string> writes;
+        for (const std::string& call : calls)
+            if (Writes(call) && !std::regex_search(call, toolkitRuntime))
+                writes.push_back(call);
+        EXPECT_TRUE(writes.empty()) << "files written or created:" << Listed(writes);
+        const std::vector<std::string> started = ProgramsStarted(calls);
+        EXPECT_TRUE(started.empty()) << "programs started:" << Listed(started);
     }
-    EXPECT_GT(lines, 100) << "the trace is too short to have watched the game";
-    std::string listed;
-    for (const std::string& w : writes)
-        listed += "\n  " + w;
-    EXPECT_TRUE(writes.empty()) << "files written or created (trace " << trace << "):" << listed;
+}
+
+// A bus named by the environment, the runtime directory or the display is
+// looked for as before; the accessibility bridge goes through it.
+TEST(Files, SessionBusIsLookedForWhereverOneIsNamed)
+{
+    if (access(VORLO_STRACE, X_OK) != 0)
+        GTEST_SKIP() << "strace is not installed";
+    TempDirectory runtime;
+    const std::string runtimeBus = runtime.Path() + "/bus";
+    // A socket that nobody listens on: the bus is there to be found, not to answer.
+    const int socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", runtimeBus.c_str());
+    ASSERT_EQ(bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const std::string named = runtime.Path() + "/named-bus";
+
+    enum class Sign { Connect, Autolaunch };
+    struct Case {
+        const char* name;
+        std::vector<std::string> environment;
+        // What the display names, set on the server before the game starts.
+        enum { Nothing, Selection, AccessibilityBus } display;
+        Sign sign;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"the environment", {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + named, "XDG_RUNTIME_DIR="}, Case::Nothing,
+         Sign::Connect, named},
+        {"the runtime directory", {"DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR=" + runtime.Path()}, Case::Nothing,
+         Sign::Connect, runtimeBus},
+        {"an earlier autolaunch on the display", {"DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR="}, Case::Selection,
+         Sign::Autolaunch, ""},
+        {"the accessibility bus on the root window", {"DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR="},
+         Case::AccessibilityBus, Sign::Autolaunch, ""},
+    };
+    for (int row = 0; row < static_cast<int>(std::size(cases)); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(c.name);
+        const std::string trace = TracePath(row);
+        std::filesystem::remove(trace);
+        XSession x;
+        Display* display = x.Connection();
+        const ::Window root = DefaultRootWindow(display);
+        if (c.display == Case::Selection) {
+            // As the bus launcher names its bus: after the user and the machine.
+            std::string machine;
+            for (const char* path : {"/var/lib/dbus/machine-id", "/etc/machine-id"})
+                if (std::ifstream in(path); machine.empty() && in)
+                    in >> machine;
+            const std::string name = std::string("_DBUS_SESSION_BUS_SELECTION_") + getpwuid(getuid())->pw_name + "_" + machine;
+            const ::Window owner = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+            XSetSelectionOwner(display, XInternAtom(display, name.c_str(), False), owner, CurrentTime);
+        } else if (c.display == Case::AccessibilityBus) {
+            const std::string bus = "unix:path=" + runtime.Path() + "/a11y";
+            XChangeProperty(display, root, XInternAtom(display, "AT_SPI_BUS", False), XA_STRING, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(bus.data()), static_cast<int>(bus.size()));
+        }
+        x.Sync();
+        Program game(x, VORLO_TRACED_GAME, TracedEnvironment(trace, {c.environment, ""}));
+        const std::optional<Window> window = x.WaitForWindow("Vorlo", Ms(20000));
+        ASSERT_TRUE(window);
+        x.RequestClose(*window);
+        EXPECT_EQ(game.WaitForExit(), 0);
+        const std::vector<std::string> calls = ReadTrace(trace);
+        bool found = false;
+        for (const std::string& call : calls)
+            found = found || (c.sign == Sign::Connect ? call.find(" connect(") != std::string::npos &&
+                                                            call.find("\"" + c.path + "\"") != std::string::npos
+                                                      : call.find(" execve(\"/usr/bin/dbus-launch\"") != std::string::npos);
+        EXPECT_TRUE(found) << (c.sign == Sign::Connect ? "no connection to " + c.path : "no autolaunch")
+                           << " in the trace " << trace;
+    }
+    close(socketFd);
 }
 
 } // namespace

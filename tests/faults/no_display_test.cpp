@@ -1,7 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Started where no display can be opened, the game says why in one line and ends with
-// status 1; what else start-up printed is passed on, even should the game die meanwhile.
+// Started where no display can be opened, the game says why in one line and ends with status 1;
+// what else start-up printed is passed on, even should the game die meanwhile; on a screen it
+// cannot paint it says so likewise; asked for its usage or version, it answers on stdout and
+// ends with status 0.
+#include "XSession.h"
+
 #include <gtest/gtest.h>
+
+// After gtest: Xlib's macros would break its headers.
+#include <X11/Xlib.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -31,9 +38,11 @@ std::string ReadAll(int fd)
     return text;
 }
 
-// Runs the game with the inherited environment less every display setting, plus
-// `extra`. Without a runtime directory the Wayland library has its own say.
-Outcome RunWithout(const std::vector<std::string>& extra)
+// Runs the game with the inherited environment less every display setting, plus `extra`.
+// Without a runtime directory the Wayland library has its own say. With `fullStdout` its
+// standard output is a device that takes no byte.
+Outcome RunWithout(const std::vector<std::string>& extra, std::vector<std::string> arguments = {},
+                   bool fullStdout = false)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -49,17 +58,25 @@ Outcome RunWithout(const std::vector<std::string>& extra)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
 
+    arguments.insert(arguments.begin(), VORLO_BINARY);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0)
         return {};
     const pid_t pid = fork();
     if (pid == 0) {
-        dup2(out[1], 1);
+        const int full = fullStdout ? open("/dev/full", O_WRONLY) : -1;
+        dup2(full >= 0 ? full : out[1], 1);
         dup2(err[1], 2);
         close(out[0]);
         close(err[0]);
-        char* argv[] = {const_cast<char*>(VORLO_BINARY), nullptr};
-        execve(argv[0], argv, envp.data());
+        // A game that opens a window and waits must fail the case, not hang it; the timer outlives exec.
+        alarm(30);
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(out[1]);
@@ -154,6 +171,86 @@ TEST(NoDisplay, WhatStartUpPrintedBesidesThePlatformIsPassedOnBeforeTheLine)
     EXPECT_NE(outcome.err.find("qt.core.plugin.factoryloader: checking directory path"), std::string::npos);
     // What the line replaces is left out.
     EXPECT_EQ(outcome.err.find("Could not find the Qt platform plugin"), std::string::npos) << outcome.err;
+}
+
+// Qt paints nothing on fewer than 15 bits a pixel; the window would stay black.
+TEST(NoDisplay, ScreenTooShallowToPaintEndsWithOneLineAndStatusOneBeforeAnyWindow)
+{
+    e2e::XSession::Options shallow;
+    shallow.depth = 8;
+    e2e::XSession x(shallow);
+    Display* display = x.Connection();
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    x.Sync();
+    const Outcome outcome = RunWithout({"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM=xcb"});
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "vorlo: the screen's colour depth of 8 bits is not supported; it needs 15 bits or more\n");
+    x.Sync();
+    int mapped = 0;
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+        mapped += event.type == MapNotify;
+    }
+    EXPECT_EQ(mapped, 0) << "a window was shown";
+}
+
+const std::string Version = "vorlo 1.0.0.0\n";
+const std::string UsageLine = "Usage: vorlo [--help | --version]\n";
+
+struct AnswerCase {
+    const char* name;
+    std::vector<std::string> environment, arguments;
+    const std::string& answer;
+};
+
+TEST(NoDisplay, HelpAndVersionAnswerOnStdoutWithStatusZero)
+{
+    const AnswerCase cases[] = {
+        {"version", {}, {"--version"}, Version},
+        {"version, display pointing nowhere", {"DISPLAY=" + UnusedDisplay()}, {"--version"}, Version},
+        {"version after a toolkit option", {}, {"-platform", "xcb", "--version"}, Version},
+        {"version after an unknown argument", {}, {"--nonsense", "--version"}, Version},
+        {"help", {}, {"--help"}, UsageLine},
+        {"help, Wayland pointing nowhere", {"WAYLAND_DISPLAY=no-such-socket"}, {"--help"}, UsageLine},
+        {"help before version", {}, {"--help", "--version"}, UsageLine},
+    };
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = RunWithout(c.environment, c.arguments);
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.err, "");
+        if (&c.answer == &Version) {
+            EXPECT_EQ(outcome.out, Version);
+            continue;
+        }
+        // The usage names every variable the game honours, each at the head of its own entry.
+        EXPECT_EQ(outcome.out.substr(0, UsageLine.size()), UsageLine);
+        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR",
+                                     "QT_SCREEN_SCALE_FACTORS"})
+            EXPECT_NE(outcome.out.find(std::string("\n  ") + variable + " "), std::string::npos) << variable;
+        EXPECT_EQ(outcome.out.back(), '\n');
+    }
+}
+
+TEST(NoDisplay, AnswerThatCannotBeWrittenEndsWithStatusOne)
+{
+    for (const char* argument : {"--version", "--help"}) {
+        const Outcome outcome = RunWithout({}, {argument}, true);
+        EXPECT_TRUE(outcome.exited) << argument;
+        EXPECT_EQ(outcome.status, 1) << argument;
+        EXPECT_NE(outcome.err.find("cannot write to standard output"), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+    }
+}
+
+TEST(NoDisplay, OtherArgumentsChangeNothing)
+{
+    ExpectOneLineAndStatusOne(RunWithout({}, {"--nonsense", "-v", "file.txt"}));
+    ExpectOneLineAndStatusOne(RunWithout({}, {"-help"}));
 }
 
 } // namespace

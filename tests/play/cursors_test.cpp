@@ -9,15 +9,19 @@
 
 namespace {
 
-// Cursors of p1..p9 then c1..c9 as a string: 'h' hand, '.' arrow.
+// Cursors shown over p1..p9 then c1..c9 as a string: 'h' hand, '.' arrow, '?' anything else.
 std::string Cursors()
 {
+    auto letter = [](TImage* cell) {
+        const std::string shown = CursorShown(cell);
+        return shown == "hand" ? 'h' : shown == "arrow" ? '.' : '?';
+    };
     std::string s;
     for (int k = 1; k <= 9; ++k)
-        s += BoardCellOf(k)->Cursor() == crHandPoint ? 'h' : '.';
+        s += letter(Board().Cell(k));
     s += ' ';
     for (int k = 1; k <= 9; ++k)
-        s += TrayCellOf(k)->Cursor() == crHandPoint ? 'h' : '.';
+        s += letter(Tray().Cell(k));
     return s;
 }
 
@@ -42,7 +46,7 @@ TEST_F(CursorRule, EveryStateAndEveryKindOfCell)
     EXPECT_EQ(Cursors(), "..hhhhhhh hhhhhhhhh");
     // Each call sets all eighteen, whatever they held.
     for (int k = 1; k <= 9; ++k)
-        BoardCellOf(k)->SetCursor(crHandPoint), TrayCellOf(k)->SetCursor(crDefault);
+        Board().Cell(k)->SetCursor(crHandPoint), Tray().Cell(k)->SetCursor(crDefault);
     UpdateCursors();
     EXPECT_EQ(Cursors(), "..hhhhhhh hhhhhhhhh");
 }

@@ -30,11 +30,14 @@ TEST_F(OpeningPosition, TheTrayBackdropIsSilverAndTheBoardBackdropIsNeverDrawn)
 TEST_F(OpeningPosition, CursorsAreThoseOfTheLayout)
 {
     for (int k = 1; k <= 9; ++k) {
-        EXPECT_EQ(BoardCellOf(k)->Cursor(), crDefault);
-        EXPECT_EQ(TrayCellOf(k)->Cursor(), crHandPoint);
+        EXPECT_EQ(CursorShown(Board().Cell(k)), "arrow");
+        EXPECT_EQ(CursorShown(Tray().Cell(k)), "hand");
     }
 }
 
+namespace {
+
+// Within the namespace the suite's name hides the routine's.
 using DrawCell = GameTest;
 
 TEST_F(DrawCell, AnIndexOutsideOneToNineChangesNothing)
@@ -43,8 +46,8 @@ TEST_F(DrawCell, AnIndexOutsideOneToNineChangesNothing)
     SelectTrayCell(2);
     std::vector<Pixels> before;
     for (int k = 1; k <= 9; ++k) {
-        before.push_back(PixelsOf(*BoardCellOf(k)->Picture()));
-        before.push_back(PixelsOf(*TrayCellOf(k)->Picture()));
+        before.push_back(PixelsOf(*Board().Cell(k)->Picture()));
+        before.push_back(PixelsOf(*Tray().Cell(k)->Picture()));
     }
     for (int k : {0, 10, -1, -2147483647 - 1, 2147483647})
         for (int t : {0, 5}) {
@@ -53,8 +56,8 @@ TEST_F(DrawCell, AnIndexOutsideOneToNineChangesNothing)
         }
     std::vector<Pixels> after;
     for (int k = 1; k <= 9; ++k) {
-        after.push_back(PixelsOf(*BoardCellOf(k)->Picture()));
-        after.push_back(PixelsOf(*TrayCellOf(k)->Picture()));
+        after.push_back(PixelsOf(*Board().Cell(k)->Picture()));
+        after.push_back(PixelsOf(*Tray().Cell(k)->Picture()));
     }
     EXPECT_TRUE(before == after);
     EXPECT_EQ(TraySelection, 2);
@@ -72,3 +75,5 @@ TEST_F(DrawCell, DrawingTheEmptyPictureCoversAMarkButLeavesTheState)
     EXPECT_EQ(PixelsOf(*Form1->p9->Picture()), PixelsOf(*TilePictures[7]));
     EXPECT_EQ(BoardSlots[9], 0);
 }
+
+} // namespace

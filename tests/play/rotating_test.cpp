@@ -6,28 +6,6 @@
 
 namespace {
 
-// What a press may change: every cell picture, every tile picture, the state and the cursors.
-struct Snapshot {
-    std::vector<Pixels> pictures;
-    std::vector<TCursor> cursors;
-    std::array<std::uint8_t, 10> board, tray;
-    int boardSelection, traySelection;
-    bool operator==(const Snapshot&) const = default;
-};
-
-Snapshot Take()
-{
-    Snapshot s{{}, {}, BoardSlots, TraySlots, BoardSelection, TraySelection};
-    for (int k = 1; k <= 9; ++k) {
-        s.pictures.push_back(PixelsOf(*BoardCellOf(k)->Picture()));
-        s.pictures.push_back(PixelsOf(*TrayCellOf(k)->Picture()));
-        s.pictures.push_back(PixelsOf(*TilePictures[k]));
-        s.cursors.push_back(BoardCellOf(k)->Cursor());
-        s.cursors.push_back(TrayCellOf(k)->Cursor());
-    }
-    return s;
-}
-
 void Press(TImage* cell, TMouseButton button, TShiftState shift = 0, int x = 51, int y = 51)
 {
     cell->MouseDown(button, shift, x, y);
@@ -92,20 +70,20 @@ TEST_F(Rotating, TheGuardLetsNothingElseThrough)
             TrayCellClick(c.selectTray);
         if (c.selectBoard)
             BoardCellClick(c.selectBoard);
-        const Snapshot before = Take();
+        const Snapshot before = TakeSnapshot();
         Press(c.cell(), c.button);
-        EXPECT_TRUE(Take() == before);
+        EXPECT_TRUE(TakeSnapshot() == before);
     }
 }
 
 TEST_F(Rotating, ATurnedTileStaysTurnedWhereverItGoesAndCursorsStayPut)
 {
     const Pixels tile = PixelsOf(*TilePictures[2]);
-    const Snapshot before = Take();
+    const Snapshot before = TakeSnapshot();
     Press(Form1->c2, mbRight);
-    EXPECT_EQ(Take().cursors, before.cursors);
-    EXPECT_EQ(Take().board, before.board);
-    EXPECT_EQ(Take().tray, before.tray);
+    EXPECT_EQ(TakeSnapshot().cursors, before.cursors);
+    EXPECT_EQ(TakeSnapshot().board, before.board);
+    EXPECT_EQ(TakeSnapshot().tray, before.tray);
 
     TrayCellClick(2);
     BoardCellClick(9);

@@ -2,23 +2,22 @@
 // Selecting and moving with the left button: every row of the behaviour table.
 #include "Game.h"
 
+#include "Rules.h"
 #include "play/Selecting.h"
 
 #include <array>
 
 namespace {
 
-enum Side { Board, Tray };
-
-void Click(Side side, int k) { side == Board ? BoardCellClick(k) : TrayCellClick(k); }
+void Click(Side side, int k) { side == Side::Board ? BoardCellClick(k) : TrayCellClick(k); }
 
 constexpr TCursor Unset = 12345; // a value the cursor rule never gives
 
 void ScrambleCursors()
 {
     for (int k = 1; k <= 9; ++k) {
-        BoardCellOf(k)->SetCursor(Unset);
-        TrayCellOf(k)->SetCursor(Unset);
+        Board().Cell(k)->SetCursor(Unset);
+        Tray().Cell(k)->SetCursor(Unset);
     }
 }
 
@@ -26,7 +25,7 @@ int CellsWithUnsetCursor()
 {
     int n = 0;
     for (int k = 1; k <= 9; ++k)
-        n += (BoardCellOf(k)->Cursor() == Unset) + (TrayCellOf(k)->Cursor() == Unset);
+        n += (Board().Cell(k)->Cursor() == Unset) + (Tray().Cell(k)->Cursor() == Unset);
     return n;
 }
 
@@ -48,21 +47,21 @@ constexpr std::array<int, 10> B0 = {0, 1, 2, 0, 0, 0, 0, 0, 0, 0};
 constexpr std::array<int, 10> T0 = {0, 0, 0, 3, 4, 5, 6, 7, 8, 9};
 
 const Row rows[] = {
-    {"NothingSelectedBoardOccupied", 0, Board, Board, 1, B0, T0, 1, 0, true},
-    {"NothingSelectedBoardEmpty", 0, Board, Board, 5, B0, T0, 0, 0, false},
-    {"NothingSelectedTrayOccupied", 0, Board, Tray, 3, B0, T0, 0, 3, true},
-    {"NothingSelectedTrayEmpty", 0, Board, Tray, 1, B0, T0, 0, 0, false},
-    {"BoardSelectedSameCell", 1, Board, Board, 1, B0, T0, 0, 0, true},
-    {"BoardSelectedOtherBoardTile", 1, Board, Board, 2, B0, T0, 2, 0, true},
-    {"BoardSelectedEmptyBoardCell", 1, Board, Board, 5, {0, 0, 2, 0, 0, 1, 0, 0, 0, 0}, T0, 0, 0, true},
-    {"BoardSelectedTrayTile", 1, Board, Tray, 3, B0, T0, 0, 3, true},
-    {"BoardSelectedEmptyTrayCell", 1, Board, Tray, 2, {0, 0, 2, 0, 0, 0, 0, 0, 0, 0},
+    {"NothingSelectedBoardOccupied", 0, Side::Board, Side::Board, 1, B0, T0, 1, 0, true},
+    {"NothingSelectedBoardEmpty", 0, Side::Board, Side::Board, 5, B0, T0, 0, 0, false},
+    {"NothingSelectedTrayOccupied", 0, Side::Board, Side::Tray, 3, B0, T0, 0, 3, true},
+    {"NothingSelectedTrayEmpty", 0, Side::Board, Side::Tray, 1, B0, T0, 0, 0, false},
+    {"BoardSelectedSameCell", 1, Side::Board, Side::Board, 1, B0, T0, 0, 0, true},
+    {"BoardSelectedOtherBoardTile", 1, Side::Board, Side::Board, 2, B0, T0, 2, 0, true},
+    {"BoardSelectedEmptyBoardCell", 1, Side::Board, Side::Board, 5, {0, 0, 2, 0, 0, 1, 0, 0, 0, 0}, T0, 0, 0, true},
+    {"BoardSelectedTrayTile", 1, Side::Board, Side::Tray, 3, B0, T0, 0, 3, true},
+    {"BoardSelectedEmptyTrayCell", 1, Side::Board, Side::Tray, 2, {0, 0, 2, 0, 0, 0, 0, 0, 0, 0},
      {0, 0, 1, 3, 4, 5, 6, 7, 8, 9}, 0, 0, true},
-    {"TraySelectedSameCell", 3, Tray, Tray, 3, B0, T0, 0, 0, true},
-    {"TraySelectedOtherTrayTile", 3, Tray, Tray, 4, B0, T0, 0, 4, true},
-    {"TraySelectedEmptyTrayCell", 3, Tray, Tray, 1, B0, {0, 3, 0, 0, 4, 5, 6, 7, 8, 9}, 0, 0, true},
-    {"TraySelectedBoardTile", 3, Tray, Board, 2, B0, T0, 2, 0, true},
-    {"TraySelectedEmptyBoardCell", 3, Tray, Board, 9, {0, 1, 2, 0, 0, 0, 0, 0, 0, 3},
+    {"TraySelectedSameCell", 3, Side::Tray, Side::Tray, 3, B0, T0, 0, 0, true},
+    {"TraySelectedOtherTrayTile", 3, Side::Tray, Side::Tray, 4, B0, T0, 0, 4, true},
+    {"TraySelectedEmptyTrayCell", 3, Side::Tray, Side::Tray, 1, B0, {0, 3, 0, 0, 4, 5, 6, 7, 8, 9}, 0, 0, true},
+    {"TraySelectedBoardTile", 3, Side::Tray, Side::Board, 2, B0, T0, 2, 0, true},
+    {"TraySelectedEmptyBoardCell", 3, Side::Tray, Side::Board, 9, {0, 1, 2, 0, 0, 0, 0, 0, 0, 3},
      {0, 0, 0, 0, 4, 5, 6, 7, 8, 9}, 0, 0, true},
 };
 
@@ -107,7 +106,7 @@ TEST_F(Marking, OnlyTheBackgroundChangesWhateverTheDiscColours)
         SCOPED_TRACE(testing::Message() << "tile " << t);
         const Pixels tile = PixelsOf(*TilePictures[t]);
         MarkTrayCell(t, true);
-        const Pixels marked = PixelsOf(*TrayCellOf(t)->Picture());
+        const Pixels marked = PixelsOf(*Tray().Cell(t)->Picture());
         EXPECT_EQ(marked, Marked(tile));
         const std::uint32_t white = ColorToPixel(clWhite), silver = ColorToPixel(clSilver);
         int changed = 0;
@@ -120,7 +119,7 @@ TEST_F(Marking, OnlyTheBackgroundChangesWhateverTheDiscColours)
         EXPECT_GT(changed, 7000);
         EXPECT_EQ(PixelsOf(*TilePictures[t]), tile) << "the mark must not reach the tile's own picture";
         MarkTrayCell(t, false);
-        EXPECT_EQ(PixelsOf(*TrayCellOf(t)->Picture()), tile);
+        EXPECT_EQ(PixelsOf(*Tray().Cell(t)->Picture()), tile);
     }
     // The silver disc stays silver inside its outline while the background turns silver round it.
     MarkTrayCell(4, true);

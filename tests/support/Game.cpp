@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Fixture and independent picture checks shared by the game's tests.
+// Fixture and independent checks shared by the game's in-process tests.
 #include "Game.h"
 
+#include "platform/Widgets.h"
+
+#include <QCursor>
+#include <QWidget>
+
 #include <cstring>
-#include <queue>
 #include <sstream>
 
 void GameTest::SetUp()
@@ -19,84 +23,39 @@ void GameTest::TearDown()
     Form1 = nullptr;
 }
 
-TImage* BoardCellOf(int k)
-{
-    TImage* cells[] = {Form1->p1, Form1->p2, Form1->p3, Form1->p4, Form1->p5,
-                       Form1->p6, Form1->p7, Form1->p8, Form1->p9};
-    return cells[k - 1];
-}
+const char* const ExpectedHelp =
+    "Προσπαθήστε να τοποθετήσετε αριστερά τα 9 τετράγωνα, έτσι ώστε κάθε μπάλα να έχει το ίδιο χρώμα! "
+    "Με απλό click επιλέγετε και κατόπιν τοποθετείτε ένα τετράγωνο. "
+    "Με δεξί click περιστρέφετε το τετράγωνο κατά τη φορά των δεικτών του ρολογιού.";
 
-TImage* TrayCellOf(int k)
+std::string CursorShown(TImage* cell)
 {
-    TImage* cells[] = {Form1->c1, Form1->c2, Form1->c3, Form1->c4, Form1->c5,
-                       Form1->c6, Form1->c7, Form1->c8, Form1->c9};
-    return cells[k - 1];
-}
-
-Pixels PixelsOf(const TBitmap& picture)
-{
-    Pixels out;
-    for (int y = 0; y < picture.Height(); ++y)
-        out.insert(out.end(), picture.Scanline(y), picture.Scanline(y) + picture.Width());
-    return out;
-}
-
-Pixels Marked(const Pixels& tile)
-{
-    const std::uint32_t black = ColorToPixel(clBlack), silver = ColorToPixel(clSilver);
-    Pixels out = tile;
-    std::vector<std::uint8_t> seen(out.size(), 0);
-    std::queue<int> todo;
-    const int centre = 51 * CellSize + 51;
-    todo.push(centre);
-    seen[centre] = 1;
-    while (!todo.empty()) {
-        const int i = todo.front();
-        todo.pop();
-        out[i] = silver;
-        const int x = i % CellSize, y = i / CellSize;
-        const int next[] = {x > 0 ? i - 1 : -1, x < CellSize - 1 ? i + 1 : -1, y > 0 ? i - CellSize : -1,
-                            y < CellSize - 1 ? i + CellSize : -1};
-        for (int n : next)
-            if (n >= 0 && !seen[n] && tile[n] != black) {
-                seen[n] = 1;
-                todo.push(n);
-            }
-    }
-    return out;
-}
-
-Pixels Turned(const Pixels& tile, int quarterTurns)
-{
-    Pixels out = tile;
-    for (int r = 0; r < (quarterTurns % 4 + 4) % 4; ++r) {
-        Pixels next(out.size());
-        for (int y = 0; y < CellSize; ++y)
-            for (int x = 0; x < CellSize; ++x)
-                next[x * CellSize + (CellSize - 1 - y)] = out[y * CellSize + x];
-        out = next;
-    }
-    return out;
+    // A widget without a cursor of its own shows its window's, the arrow.
+    const Qt::CursorShape shape = Widgets::Of(*cell)->cursor().shape();
+    if (shape == Qt::PointingHandCursor)
+        return "hand";
+    if (shape == Qt::ArrowCursor)
+        return "arrow";
+    return "shape " + std::to_string(static_cast<int>(shape));
 }
 
 std::string CheckCellsShowTheState()
 {
-    for (int side = 0; side < 2; ++side)
+    for (const Grid* grid : {&Board(), &Tray()})
         for (int k = 1; k <= 9; ++k) {
-            const bool board = side == 0;
-            TImage* cell = board ? BoardCellOf(k) : TrayCellOf(k);
-            const int t = board ? BoardSlots[k] : TraySlots[k];
-            const bool selected = (board ? BoardSelection : TraySelection) == k;
+            const int t = grid->Slots[k];
+            const bool selected = grid->Selection == k;
             const TBitmap& tile = *TilePictures[t];
-            const TBitmap* shown = cell->Picture();
+            const TBitmap* shown = grid->Cell(k)->Picture();
             bool same = shown && shown->Width() == tile.Width() && shown->Height() == tile.Height();
             if (same && selected)
                 same = PixelsOf(*shown) == Marked(PixelsOf(tile));
             else if (same)
-                same = std::memcmp(shown->Scanline(0), tile.Scanline(0), sizeof(std::uint32_t) * CellSize * CellSize) == 0;
+                same = std::memcmp(shown->Scanline(0), tile.Scanline(0),
+                                   sizeof(std::uint32_t) * CellSide * CellSide) == 0;
             if (!same) {
                 std::ostringstream out;
-                out << (board ? "p" : "c") << k << " does not show tile " << t << (selected ? " marked" : "");
+                out << grid->Cell(k)->Name << " does not show tile " << t << (selected ? " marked" : "");
                 return out.str();
             }
         }
@@ -122,4 +81,18 @@ std::string CheckInvariants()
     if (TraySelection != 0 && TraySlots[TraySelection] == 0)
         return "the selected tray cell is empty";
     return {};
+}
+
+Snapshot TakeSnapshot()
+{
+    Snapshot s{{}, {}, {}, BoardSlots, TraySlots, BoardSelection, TraySelection};
+    for (int k = 1; k <= 9; ++k) {
+        for (TImage* cell : {Board().Cell(k), Tray().Cell(k)}) {
+            s.pictures.push_back(PixelsOf(*cell->Picture()));
+            s.descriptions.push_back(cell->AccessibleDescription());
+            s.cursors.push_back(CursorShown(cell));
+        }
+        s.pictures.push_back(PixelsOf(*TilePictures[k]));
+    }
+    return s;
 }

@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+// Keeping the toolkit from starting a session bus of its own.
+#include "platform/SessionBus.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+// The bus library's own default before it autolaunches: a socket of ours in the runtime directory.
+bool RuntimeDirectoryHasABus()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime)
+        return false;
+    struct stat status {};
+    return stat((std::string(runtime) + "/bus").c_str(), &status) == 0 && S_ISSOCK(status.st_mode) &&
+           status.st_uid == getuid();
+}
+
+std::string MachineId()
+{
+    for (const char* path : {"/var/lib/dbus/machine-id", "/etc/machine-id"}) {
+        std::ifstream in(path);
+        std::string id;
+        if (in >> id && !id.empty())
+            return id;
+    }
+    return {};
+}
+
+xcb_atom_t ExistingAtom(xcb_connection_t* connection, const std::string& name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+// Autolaunching finds a bus that an earlier autolaunch on this display
+// started: its daemon owns a selection named after the user and the machine.
+// The accessibility bus may also be named on the root window, and the toolkit
+// reads that name only once it has a session bus, even a new one.
+bool DisplayNamesABus()
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        // Without a display the toolkit starts no further, bus or not.
+        return true;
+    }
+    bool named = false;
+    const passwd* user = getpwuid(getuid());
+    const std::string machine = MachineId();
+    if (user && !machine.empty()) {
+        const xcb_atom_t selection =
+            ExistingAtom(connection, std::string("_DBUS_SESSION_BUS_SELECTION_") + user->pw_name + "_" + machine);
+        if (selection != XCB_ATOM_NONE) {
+            xcb_get_selection_owner_reply_t* owner =
+                xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+            named = owner && owner->owner != XCB_WINDOW_NONE;
+            std::free(owner);
+        }
+    }
+    const xcb_atom_t accessibility = ExistingAtom(connection, "AT_SPI_BUS");
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!named && accessibility != XCB_ATOM_NONE && screen) {
+        xcb_get_property_reply_t* property = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, screen->root, accessibility, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
+            nullptr);
+        named = property && property->type != XCB_ATOM_NONE;
+        std::free(property);
+    }
+    xcb_disconnect(connection);
+    return named;
+}
+
+} // namespace
+
+void KeepFromAutolaunchingABus()
+{
+    // Autolaunching needs an X display; without one the bus library gives up by itself.
+    const char* display = std::getenv("DISPLAY");
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") || !display || !*display || RuntimeDirectoryHasABus() ||
+        DisplayNamesABus())
+        return;
+    // An address of no known kind: the bus library fails at once, starting nothing.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
