@@ -5,8 +5,13 @@
 #include "play/GameState.h"
 #include "play/Rotating.h"
 #include "play/Selecting.h"
+#include "platform/Widgets.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -108,6 +113,53 @@ void BM_Turn(benchmark::State& state)
 }
 BENCHMARK(BM_Turn)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// An arrow key on the focused cell, as the window delivers it: the focus goes
+// from c1 to c2 and back, and the ring is repainted where it leaves and arrives.
+void BM_KeyMove(benchmark::State& state)
+{
+    Form1->SetActiveControl(Form1->c1);
+    Paint();
+    if (!QApplication::focusWidget()) {
+        state.SkipWithError("the window is not active");
+        return;
+    }
+    std::int64_t moved = 0;
+    bool right = true;
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, right ? Qt::Key_Right : Qt::Key_Left, Qt::NoModifier);
+        QCoreApplication::sendEvent(QApplication::focusWidget(), &press);
+        Paint();
+        moved += Form1->ActiveControl() == (right ? Form1->c2 : Form1->c1);
+        right = !right;
+    }
+    if (moved != state.iterations())
+        state.SkipWithError("the keys did not move the focus");
+    Form1->SetActiveControl(Form1->c1);
+    Paint();
+    state.SetLabel("with paint");
+}
+BENCHMARK(BM_KeyMove)->Unit(benchmark::kMicrosecond);
+
+// A screen reader's press on a tray tile through its accessible interface, until
+// the queued click has run and painted: alternately selecting and deselecting it.
+void BM_AccessiblePress(benchmark::State& state)
+{
+    QAccessibleActionInterface* c5 = QAccessible::queryAccessibleInterface(Widgets::Of(*Form1->c5))->actionInterface();
+    const QString press = QAccessibleActionInterface::pressAction();
+    std::int64_t selected = 0;
+    for (auto _ : state) {
+        c5->doAction(press);
+        Paint();
+        selected += TraySelection == 5;
+    }
+    if (TraySelection)
+        Form1->c5Click(Form1->c5);
+    if (selected != (state.iterations() + 1) / 2)
+        state.SkipWithError("the presses did not select and deselect");
+    state.SetLabel("with paint");
+}
+BENCHMARK(BM_AccessiblePress)->Unit(benchmark::kMicrosecond);
+
 std::string Commit()
 {
     std::string out;
@@ -138,6 +190,10 @@ int main(int argc, char** argv)
     application.Title = "Vorlo";
     application.CreateForm(Form1);
     Form1->Show();
+    // One turn of the loop exposes the window, without which nothing would
+    // paint, and makes it active, so that keys have a focused cell to go to.
+    Widgets::WindowOf(*Form1)->activateWindow();
+    QApplication::processEvents();
     Paint();
 
     benchmark::RunSpecifiedBenchmarks();

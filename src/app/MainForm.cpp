@@ -8,6 +8,9 @@
 #include "play/Rotating.h"
 #include "play/Selecting.h"
 
+#include <algorithm>
+#include <vector>
+
 TForm1* Form1 = nullptr;
 
 const char* const HelpText =
@@ -25,9 +28,48 @@ struct ImageLayout {
     const char* name;
     int left, top, size;
     TCursor cursor;
+    bool tabStop;
     ClickHandler onClick;
     MouseDownHandler onMouseDown;
 };
+
+using Cells = TImage* TForm1::* const[9];
+constexpr Cells BoardCells = {&TForm1::p1, &TForm1::p2, &TForm1::p3, &TForm1::p4, &TForm1::p5,
+                              &TForm1::p6, &TForm1::p7, &TForm1::p8, &TForm1::p9};
+constexpr Cells TrayCells = {&TForm1::c1, &TForm1::c2, &TForm1::c3, &TForm1::c4, &TForm1::c5,
+                             &TForm1::c6, &TForm1::c7, &TForm1::c8, &TForm1::c9};
+
+// For the keys the 18 cells are one field of 3 rows and 6 columns: the
+// board's three columns, then the tray's.
+constexpr int FieldRows = 3, FieldColumns = 6;
+
+TImage* FieldCell(const TForm1& form, int row, int column)
+{
+    const Cells& grid = column < 3 ? BoardCells : TrayCells;
+    return form.*grid[row * 3 + column % 3];
+}
+
+struct FieldPlace {
+    int row = -1, column = -1;
+};
+
+FieldPlace PlaceOf(const TForm1& form, const TImage* cell)
+{
+    for (int row = 0; row < FieldRows; ++row)
+        for (int column = 0; column < FieldColumns; ++column)
+            if (cell && FieldCell(form, row, column) == cell)
+                return {row, column};
+    return {};
+}
+
+// A screen reader hears the marked cell as selected.
+void ShowSelection(const TForm1& form)
+{
+    for (std::int32_t k = 1; k <= 9; ++k) {
+        (form.*BoardCells[k - 1])->SetAccessibleSelected(BoardSelection == k);
+        (form.*TrayCells[k - 1])->SetAccessibleSelected(TraySelection == k);
+    }
+}
 
 } // namespace
 
@@ -38,37 +80,42 @@ TForm1::TForm1(TComponent* Owner, TForm1*& self) : TForm(Owner)
     SetBounds(51, 75, 708, 417);
     SetColor(clBtnFace);
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
+    OnKeyDown = [this](TObject* sender, TKey& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
 
     // Creation order is stacking order: each control lies above those before it.
     const ImageLayout images[] = {
-        {&TForm1::pim, "pim", 16, 16, 307, crDefault, nullptr, nullptr},
-        {&TForm1::cim, "cim", 344, 8, 344, crDefault, nullptr, nullptr},
-        {&TForm1::c1, "c1", 352, 16, 103, crHandPoint, &TForm1::c1Click, &TForm1::c1MouseDown},
-        {&TForm1::c2, "c2", 464, 16, 103, crHandPoint, &TForm1::c2Click, &TForm1::c2MouseDown},
-        {&TForm1::c3, "c3", 576, 16, 103, crHandPoint, &TForm1::c3Click, &TForm1::c3MouseDown},
-        {&TForm1::c4, "c4", 352, 128, 103, crHandPoint, &TForm1::c4Click, &TForm1::c4MouseDown},
-        {&TForm1::c5, "c5", 464, 128, 103, crHandPoint, &TForm1::c5Click, &TForm1::c5MouseDown},
-        {&TForm1::c6, "c6", 576, 128, 103, crHandPoint, &TForm1::c6Click, &TForm1::c6MouseDown},
-        {&TForm1::c7, "c7", 352, 240, 103, crHandPoint, &TForm1::c7Click, &TForm1::c7MouseDown},
-        {&TForm1::c8, "c8", 464, 240, 103, crHandPoint, &TForm1::c8Click, &TForm1::c8MouseDown},
-        {&TForm1::c9, "c9", 576, 240, 103, crHandPoint, &TForm1::c9Click, &TForm1::c9MouseDown},
-        {&TForm1::p1, "p1", 16, 16, 103, crDefault, &TForm1::p1Click, &TForm1::p1MouseDown},
-        {&TForm1::p2, "p2", 118, 16, 103, crDefault, &TForm1::p2Click, &TForm1::p2MouseDown},
-        {&TForm1::p3, "p3", 220, 16, 103, crDefault, &TForm1::p3Click, &TForm1::p3MouseDown},
-        {&TForm1::p4, "p4", 16, 118, 103, crDefault, &TForm1::p4Click, &TForm1::p4MouseDown},
-        {&TForm1::p5, "p5", 118, 118, 103, crDefault, &TForm1::p5Click, &TForm1::p5MouseDown},
-        {&TForm1::p6, "p6", 220, 118, 103, crDefault, &TForm1::p6Click, &TForm1::p6MouseDown},
-        {&TForm1::p7, "p7", 16, 220, 103, crDefault, &TForm1::p7Click, &TForm1::p7MouseDown},
-        {&TForm1::p8, "p8", 118, 220, 103, crDefault, &TForm1::p8Click, &TForm1::p8MouseDown},
-        {&TForm1::p9, "p9", 220, 220, 103, crDefault, &TForm1::p9Click, &TForm1::p9MouseDown},
+        {&TForm1::pim, "pim", 16, 16, 307, crDefault, false, nullptr, nullptr},
+        {&TForm1::cim, "cim", 344, 8, 344, crDefault, false, nullptr, nullptr},
+        {&TForm1::c1, "c1", 352, 16, 103, crHandPoint, true, &TForm1::c1Click, &TForm1::c1MouseDown},
+        {&TForm1::c2, "c2", 464, 16, 103, crHandPoint, true, &TForm1::c2Click, &TForm1::c2MouseDown},
+        {&TForm1::c3, "c3", 576, 16, 103, crHandPoint, true, &TForm1::c3Click, &TForm1::c3MouseDown},
+        {&TForm1::c4, "c4", 352, 128, 103, crHandPoint, true, &TForm1::c4Click, &TForm1::c4MouseDown},
+        {&TForm1::c5, "c5", 464, 128, 103, crHandPoint, true, &TForm1::c5Click, &TForm1::c5MouseDown},
+        {&TForm1::c6, "c6", 576, 128, 103, crHandPoint, true, &TForm1::c6Click, &TForm1::c6MouseDown},
+        {&TForm1::c7, "c7", 352, 240, 103, crHandPoint, true, &TForm1::c7Click, &TForm1::c7MouseDown},
+        {&TForm1::c8, "c8", 464, 240, 103, crHandPoint, true, &TForm1::c8Click, &TForm1::c8MouseDown},
+        {&TForm1::c9, "c9", 576, 240, 103, crHandPoint, true, &TForm1::c9Click, &TForm1::c9MouseDown},
+        {&TForm1::p1, "p1", 16, 16, 103, crDefault, true, &TForm1::p1Click, &TForm1::p1MouseDown},
+        {&TForm1::p2, "p2", 118, 16, 103, crDefault, true, &TForm1::p2Click, &TForm1::p2MouseDown},
+        {&TForm1::p3, "p3", 220, 16, 103, crDefault, true, &TForm1::p3Click, &TForm1::p3MouseDown},
+        {&TForm1::p4, "p4", 16, 118, 103, crDefault, true, &TForm1::p4Click, &TForm1::p4MouseDown},
+        {&TForm1::p5, "p5", 118, 118, 103, crDefault, true, &TForm1::p5Click, &TForm1::p5MouseDown},
+        {&TForm1::p6, "p6", 220, 118, 103, crDefault, true, &TForm1::p6Click, &TForm1::p6MouseDown},
+        {&TForm1::p7, "p7", 16, 220, 103, crDefault, true, &TForm1::p7Click, &TForm1::p7MouseDown},
+        {&TForm1::p8, "p8", 118, 220, 103, crDefault, true, &TForm1::p8Click, &TForm1::p8MouseDown},
+        {&TForm1::p9, "p9", 220, 220, 103, crDefault, true, &TForm1::p9Click, &TForm1::p9MouseDown},
     };
     for (const ImageLayout& entry : images) {
         TImage* image = new TImage(this);
         image->Name = entry.name;
         image->SetBounds(entry.left, entry.top, entry.size, entry.size);
         image->SetCursor(entry.cursor);
+        image->SetTabStop(entry.tabStop);
         if (entry.onClick)
-            image->OnClick = [this, h = entry.onClick](TObject* sender) { (this->*h)(sender); };
+            image->OnClick = [this, h = entry.onClick](TObject* sender) {
+                (this->*h)(sender);
+                ShowSelection(*this);
+            };
         if (entry.onMouseDown)
             image->OnMouseDown = [this, h = entry.onMouseDown](TObject* sender, TMouseButton button,
                                                                 TShiftState shift, int x, int y) {
@@ -77,6 +124,21 @@ TForm1::TForm1(TComponent* Owner, TForm1*& self) : TForm(Owner)
         this->*entry.field = image;
     }
     NameCells();
+    // A screen reader finds the cells in two groups named like the cells, and can turn each tile.
+    std::vector<TImage*> board, tray;
+    for (std::int32_t k = 1; k <= 9; ++k) {
+        board.push_back(this->*BoardCells[k - 1]);
+        tray.push_back(this->*TrayCells[k - 1]);
+    }
+    pim->SetAccessibleName("Ταμπλό");
+    pim->SetAccessibleMembers(board);
+    cim->SetAccessibleName("Θήκη");
+    cim->SetAccessibleMembers(tray);
+    for (TImage* cell : board)
+        cell->SetAccessibleRightPress("Rotate", "Περιστροφή");
+    for (TImage* cell : tray)
+        cell->SetAccessibleRightPress("Rotate", "Περιστροφή");
+    SetActiveControl(c1);
 
     MainMenu1 = new TMainMenu(this);
     MainMenu1->Name = "MainMenu1";
@@ -92,6 +154,52 @@ void TForm1::FormCreate(TObject*)
 {
     BuildTilePictures();
     SetOpeningPosition();
+}
+
+// Keys do what the mouse does on the focused cell, through the cell's own events.
+void TForm1::FormKeyDown(TObject*, TKey& Key, TShiftState Shift)
+{
+    if (Shift & (ssAlt | ssCtrl))
+        return;
+    if (Key == vkF1) {
+        N1->Click();
+        Key = 0;
+        return;
+    }
+    TImage* cell = ActiveControl();
+    const FieldPlace at = PlaceOf(*this, cell);
+    if (at.row < 0)
+        return;
+    int row = at.row, column = at.column;
+    switch (Key) {
+    case vkLeft:
+        column = std::max(column - 1, 0);
+        break;
+    case vkRight:
+        column = std::min(column + 1, FieldColumns - 1);
+        break;
+    case vkUp:
+        row = std::max(row - 1, 0);
+        break;
+    case vkDown:
+        row = std::min(row + 1, FieldRows - 1);
+        break;
+    case vkTab:
+        column = (column + 3) % FieldColumns;
+        break;
+    case vkReturn:
+    case vkSpace:
+        cell->Click();
+        break;
+    case 'R':
+        cell->MouseDown(mbRight, ssRight, cell->Width() / 2, cell->Height() / 2);
+        break;
+    default:
+        return;
+    }
+    Key = 0;
+    if (row != at.row || column != at.column)
+        FieldCell(*this, row, column)->SetFocus();
 }
 
 void TForm1::c1Click(TObject*) { TrayCellClick(1); }

@@ -30,6 +30,7 @@ public:
     TMenuItem* N1;
 
     void FormCreate(TObject* Sender);
+    void FormKeyDown(TObject* Sender, TKey& Key, TShiftState Shift);
     void c1Click(TObject* Sender);
     void c2Click(TObject* Sender);
     void c3Click(TObject* Sender);

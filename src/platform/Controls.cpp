@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The window layer on Qt Widgets: forms, image controls, menu, mouse rules.
+// The window layer on Qt Widgets: forms, image controls, menu, mouse rules, focus and its ring.
 #include "platform/Controls.h"
 
+#include "platform/Accessible.h"
+#include "platform/Keys.h"
 #include "platform/Startup.h"
 #include "platform/Widgets.h"
 #include "platform/X11Close.h"
@@ -9,6 +11,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -103,6 +106,47 @@ QImage ImageOf(const TBitmap& picture)
                   picture.Width() * 4, QImage::Format_RGB32);
 }
 
+bool focusRingShown = false;
+
+bool IsModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Two bands, light outside and dark inside, so that one of them stands out on any picture.
+constexpr int RingBand = 2;
+constexpr QRgb RingOuter = 0xFFFFFFFF, RingInner = 0xFF000000;
+
+void DrawFocusRing(QPainter& painter, const QRect& square)
+{
+    for (const auto& [inset, colour] : {std::pair{0, RingOuter}, std::pair{RingBand, RingInner}}) {
+        const QRect r = square.adjusted(inset, inset, -inset, -inset);
+        const QColor c = QColor::fromRgb(colour);
+        painter.fillRect(QRect(r.left(), r.top(), r.width(), RingBand), c);
+        painter.fillRect(QRect(r.left(), r.bottom() - RingBand + 1, r.width(), RingBand), c);
+        painter.fillRect(QRect(r.left(), r.top() + RingBand, RingBand, r.height() - 2 * RingBand), c);
+        painter.fillRect(QRect(r.right() - RingBand + 1, r.top() + RingBand, RingBand, r.height() - 2 * RingBand), c);
+    }
+}
+
+// Repaints where the ring was and where it now is.
+void RefreshFocusRing();
+
 // A right press opens no menu anywhere in the program: the game turns tiles with it.
 class NoContextMenus : public QObject {
 protected:
@@ -120,23 +164,41 @@ class TImage::View : public QWidget {
 public:
     View(TImage& owner, QWidget* parent) : QWidget(parent), owner_(owner) {}
 
+    TImage& Owner() const { return owner_; }
+
 protected:
-    void paintEvent(QPaintEvent*) override
+    bool event(QEvent* event) override
     {
-        const TBitmap* picture = owner_.Picture();
-        if (!picture || picture->Width() == 0 || picture->Height() == 0)
-            return;
-        const QImage image = ImageOf(*picture);
-        QPainter painter(this);
-        // Pixel art: at any screen scale each picture pixel stays one solid block.
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(QRect(0, 0, picture->Width(), picture->Height()), image);
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            // A modifier held for a click is not yet a sign of keyboard use.
+            if (!IsModifierKey(key->key()))
+                Widgets::ShowFocusRing(true);
+            const TKey code = KeyOf(*key);
+            if (code && owner_.form_ && owner_.form_->KeyDown(code, ShiftOf(*key)))
+                return true;
+        }
+        return QWidget::event(event);
     }
 
-    void mousePressEvent(QMouseEvent* event) override { Press(event, false); }
+    void focusInEvent(QFocusEvent*) override { RefreshFocusRing(); }
+    void focusOutEvent(QFocusEvent*) override { RefreshFocusRing(); }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        PaintPicture();
+        PaintFocusRing();
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        Widgets::ShowFocusRing(false);
+        Press(event, false);
+    }
 
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
+        Widgets::ShowFocusRing(false);
         // Qt also reports a quick press on a neighbouring control as a double
         // click; only a second press on the same control counts as one.
         const bool same = lastPress == this && lastButton == event->button();
@@ -154,6 +216,35 @@ protected:
     }
 
 private:
+    void PaintPicture()
+    {
+        const TBitmap* picture = owner_.Picture();
+        if (!picture || picture->Width() == 0 || picture->Height() == 0)
+            return;
+        const QImage image = ImageOf(*picture);
+        QPainter painter(this);
+        // Pixel art: at any screen scale each picture pixel stays one solid block.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(QRect(0, 0, picture->Width(), picture->Height()), image);
+    }
+
+    // Drawn over the pictures, never into them: every image that the focused
+    // one overlaps draws the part of its ring that falls on it, so the ring
+    // lies whole on top.
+    void PaintFocusRing()
+    {
+        if (!focusRingShown)
+            return;
+        const auto* focused = dynamic_cast<const View*>(QApplication::focusWidget());
+        if (!focused || focused->parentWidget() != parentWidget())
+            return;
+        const QRect square = focused->geometry().translated(-pos());
+        if (!square.intersects(rect()))
+            return;
+        QPainter painter(this);
+        DrawFocusRing(painter, square);
+    }
+
     void Press(QMouseEvent* event, bool secondOfDouble)
     {
         const Qt::MouseButton button = event->button();
@@ -174,7 +265,32 @@ private:
     bool clickArmed_ = false;
 };
 
-TImage::TImage(TForm* owner) : TComponent(owner), view_(new View(*this, owner ? Widgets::ClientOf(*owner) : nullptr))
+namespace {
+
+// Where the ring was last shown, in its parent's coordinates.
+QPointer<QWidget> ringParent;
+QRect ringArea;
+
+// One rectangle around both places: Qt paints a region of several rectangles
+// over a picture, such as the tray's backdrop, many times slower.
+void RefreshFocusRing()
+{
+    QWidget* focus = QApplication::focusWidget();
+    const QWidget* focused = focusRingShown && Widgets::ImageOf(focus) ? focus : nullptr;
+    QWidget* parent = focused ? focused->parentWidget() : nullptr;
+    const QRect area = parent ? focused->geometry() : QRect();
+    if (ringParent && ringParent != parent)
+        ringParent->update(ringArea);
+    if (parent)
+        parent->update(ringParent == parent ? area.united(ringArea) : area);
+    ringParent = parent;
+    ringArea = area;
+}
+
+} // namespace
+
+TImage::TImage(TForm* owner)
+    : TComponent(owner), form_(owner), view_(new View(*this, owner ? Widgets::ClientOf(*owner) : nullptr))
 {
     view_->setGeometry(left_, top_, width_, height_);
     view_->show();
@@ -183,6 +299,22 @@ TImage::TImage(TForm* owner) : TComponent(owner), view_(new View(*this, owner ? 
 TImage::~TImage() { delete view_; }
 
 QWidget* Widgets::Of(const TImage& image) { return image.view_; }
+
+TImage* Widgets::ImageOf(const QObject* object)
+{
+    const auto* view = dynamic_cast<const TImage::View*>(object);
+    return view ? &view->Owner() : nullptr;
+}
+
+bool Widgets::FocusRingShown() { return focusRingShown; }
+
+void Widgets::ShowFocusRing(bool shown)
+{
+    if (shown == focusRingShown)
+        return;
+    focusRingShown = shown;
+    RefreshFocusRing();
+}
 
 void TImage::SetBounds(int left, int top, int width, int height)
 {
@@ -211,6 +343,43 @@ void TImage::SetAccessibleDescription(const std::string& description)
 
 std::string TImage::AccessibleName() const { return view_->accessibleName().toStdString(); }
 std::string TImage::AccessibleDescription() const { return view_->accessibleDescription().toStdString(); }
+
+void TImage::SetAccessibleMembers(const std::vector<TImage*>& members)
+{
+    for (TImage* member : members_)
+        member->group_ = nullptr;
+    members_ = members;
+    for (TImage* member : members_)
+        member->group_ = this;
+}
+
+void TImage::SetAccessibleSelected(bool selected)
+{
+    if (selected == selected_)
+        return;
+    selected_ = selected;
+    NotifySelectedChanged(view_, selected);
+}
+
+void TImage::SetAccessibleRightPress(const std::string& name, const std::string& localizedName)
+{
+    rightPressName_ = name;
+    rightPressLocalizedName_ = localizedName;
+}
+
+void TImage::SetTabStop(bool tabStop)
+{
+    tabStop_ = tabStop;
+    view_->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+bool TImage::Focused() const { return view_->hasFocus(); }
+
+void TImage::SetFocus()
+{
+    if (tabStop_)
+        view_->setFocus(Qt::OtherFocusReason);
+}
 
 TCanvas* TImage::Canvas()
 {
@@ -311,6 +480,8 @@ struct TForm::Impl {
     int left = 0, top = 0, width = 320, height = 240;
     TColor color = clBtnFace;
     TMainMenu* menu = nullptr;
+    // The image that last had the focus, which keeps it while the menu bar has the keys.
+    QPointer<QWidget> lastFocus;
 };
 
 TForm::TForm(TComponent* owner) : TComponent(owner), impl_(std::make_unique<Impl>())
@@ -320,12 +491,43 @@ TForm::TForm(TComponent* owner) : TComponent(owner), impl_(std::make_unique<Impl
     impl_->window.setCentralWidget(impl_->client);
     SetBounds(impl_->left, impl_->top, impl_->width, impl_->height);
     SetColor(impl_->color);
+    QObject::connect(qApp, &QApplication::focusChanged, &impl_->window, [impl = impl_.get()](QWidget*, QWidget* now) {
+        if (now && now->window() == &impl->window && Widgets::ImageOf(now))
+            impl->lastFocus = now;
+    });
 }
 
 TForm::~TForm() { DestroyComponents(); }
 
 QWidget* Widgets::WindowOf(const TForm& form) { return &form.impl_->window; }
 QWidget* Widgets::ClientOf(const TForm& form) { return form.impl_->client; }
+
+bool Widgets::IsClient(const QObject* object)
+{
+    const auto* window = object ? dynamic_cast<const FormWindow*>(object->parent()) : nullptr;
+    return window && window->centralWidget() == object;
+}
+
+TImage* TForm::ActiveControl() const
+{
+    if (TImage* focused = Widgets::ImageOf(impl_->window.focusWidget()))
+        return focused;
+    return Widgets::ImageOf(impl_->lastFocus);
+}
+
+void TForm::SetActiveControl(TImage* control)
+{
+    if (control)
+        control->SetFocus();
+}
+
+bool TForm::KeyDown(TKey key, TShiftState shift)
+{
+    if (!OnKeyDown)
+        return false;
+    SafeCall([&] { OnKeyDown(this, key, shift); });
+    return key == 0;
+}
 
 const std::string& TForm::Caption() const { return impl_->caption; }
 
@@ -373,7 +575,14 @@ void TForm::SetMenu(TMainMenu* menu)
     for (int i = 0; i < menu->Count(); ++i) {
         TMenuItem* item = menu->Items(i);
         QAction* action = bar->addAction(QString::fromStdString(item->Caption));
-        QObject::connect(action, &QAction::triggered, [item] { item->Click(); });
+        QObject::connect(action, &QAction::triggered, [this, bar, item] {
+            // Chosen by keys, the command would leave the menu bar with the
+            // focus once a modal box has come and gone; the focus goes home first.
+            if (bar->hasFocus())
+                if (TImage* control = ActiveControl())
+                    control->SetFocus();
+            item->Click();
+        });
     }
 }
 
@@ -424,7 +633,10 @@ void TApplication::Initialize(int& argc, char** argv)
 {
     if (impl_->app)
         return;
+    // Before the application exists, so that no screen reader ever sees the toolkit's defaults.
+    InstallAccessibility();
     impl_->app = StartApplication(argc, argv);
+    InstallAccessibility();
     impl_->app->installEventFilter(&impl_->noContextMenus);
     impl_->closeFilter = MakeX11CloseFilter();
     if (impl_->closeFilter)

@@ -26,6 +26,22 @@ constexpr TShiftState ssRight = 1u << 4;
 constexpr TShiftState ssMiddle = 1u << 5;
 constexpr TShiftState ssDouble = 1u << 6;
 
+// Keys by their virtual key codes. A letter key has the code of its capital
+// letter, 'A' to 'Z', by its place on the keyboard, whatever the layout types.
+using TKey = unsigned short;
+constexpr TKey vkTab = 0x09;
+constexpr TKey vkReturn = 0x0D;
+constexpr TKey vkShift = 0x10;
+constexpr TKey vkControl = 0x11;
+constexpr TKey vkMenu = 0x12;
+constexpr TKey vkEscape = 0x1B;
+constexpr TKey vkSpace = 0x20;
+constexpr TKey vkLeft = 0x25;
+constexpr TKey vkUp = 0x26;
+constexpr TKey vkRight = 0x27;
+constexpr TKey vkDown = 0x28;
+constexpr TKey vkF1 = 0x70;
+
 class TObject {
 public:
     virtual ~TObject() = default;
@@ -34,6 +50,8 @@ public:
 class TComponent;
 using TNotifyEvent = std::function<void(TObject* sender)>;
 using TMouseEvent = std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+// A handler that uses the key sets it to 0, so that nothing else acts on it.
+using TKeyEvent = std::function<void(TObject* sender, TKey& key, TShiftState shift)>;
 
 // Owns the components created with it as owner and frees them with itself.
 class TComponent : public TObject {
@@ -84,6 +102,25 @@ public:
     void SetAccessibleDescription(const std::string& description);
     std::string AccessibleName() const;
     std::string AccessibleDescription() const;
+    // For a screen reader the image is the group of these images, in this
+    // order, and each of them lies in it.
+    void SetAccessibleMembers(const std::vector<TImage*>& members);
+    const std::vector<TImage*>& AccessibleMembers() const { return members_; }
+    TImage* AccessibleGroup() const { return group_; }
+    // Whether a screen reader hears the image as selected.
+    void SetAccessibleSelected(bool selected);
+    bool AccessibleSelected() const { return selected_; }
+    // An image with OnClick offers a screen reader a press, which is a left
+    // click; once named here, also a second action, which is a right-button press.
+    void SetAccessibleRightPress(const std::string& name, const std::string& localizedName);
+    const std::string& AccessibleRightPressName() const { return rightPressName_; }
+    const std::string& AccessibleRightPressLocalizedName() const { return rightPressLocalizedName_; }
+
+    // A tab stop takes the keyboard focus from a key handler or a mouse press on it.
+    bool TabStop() const { return tabStop_; }
+    void SetTabStop(bool tabStop);
+    bool Focused() const;
+    void SetFocus();
 
     TNotifyEvent OnClick;
     TMouseEvent OnMouseDown;
@@ -95,10 +132,15 @@ public:
 private:
     friend struct Widgets;
     class View;
+    TForm* form_;
     std::unique_ptr<TBitmap> picture_;
     View* view_;
     int left_ = 0, top_ = 0, width_ = 105, height_ = 105;
     TCursor cursor_ = crDefault;
+    bool tabStop_ = false, selected_ = false;
+    std::vector<TImage*> members_;
+    TImage* group_ = nullptr;
+    std::string rightPressName_, rightPressLocalizedName_;
 };
 
 class TMenuItem : public TComponent {
@@ -141,10 +183,18 @@ public:
     TMainMenu* Menu() const;
     void SetMenu(TMainMenu* menu);
 
+    // The image with the keyboard focus, or the one that gets it when the window is next active.
+    TImage* ActiveControl() const;
+    void SetActiveControl(TImage* control);
+
     TNotifyEvent OnCreate;
+    // Keys pressed while a control of the form has the focus, before the control.
+    TKeyEvent OnKeyDown;
 
     // Raises OnCreate; the window is not yet shown.
     void DoCreate();
+    // Raises OnKeyDown; returns whether a handler used the key.
+    bool KeyDown(TKey key, TShiftState shift);
     void Show();
     void Close();
 

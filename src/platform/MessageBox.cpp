@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -39,6 +40,8 @@ QRect ScreenArea(const QWidget* near)
 }
 
 bool OnWayland() { return QGuiApplication::platformName().startsWith(u"wayland"); }
+
+QPointer<QWidget> openBox;
 
 // A box that keeps its frame centred on the screen: placed before it is shown
 // with the frame the window manager says it will give, and placed again
@@ -263,10 +266,12 @@ void ShowMessage(const std::string& text)
     layout->addLayout(row);
 
     box.Prepare();
+    openBox = &box;
     // Esc, the close box and the window manager's close all reject the
     // dialog; like OK, each closes the box and the caller goes on.
     if (box.isModal()) {
         box.exec();
+        openBox = nullptr;
         return;
     }
     BlockedWhileOpen blocked(box);
@@ -275,7 +280,10 @@ void ShowMessage(const std::string& text)
     box.show();
     box.activateWindow();
     loop.exec();
+    openBox = nullptr;
 }
+
+QWidget* Widgets::OpenMessageBox() { return openBox; }
 
 void TApplication::ShowException(const std::exception& error)
 {

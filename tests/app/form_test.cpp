@@ -85,3 +85,34 @@ TEST_F(MainWindow, HelpShowsTheRulesAndChangesNothing)
     EXPECT_EQ(TraySelection, 6);
     EXPECT_EQ(CheckCellsShowTheState(), "");
 }
+
+TEST_F(MainWindow, KeysActOnTheFocusedCellThroughItsOwnHandlers)
+{
+    EXPECT_EQ(Form1->ActiveControl(), Form1->c1) << "the focus starts on c1";
+    struct Step {
+        TKey key;
+        TShiftState shift;
+        bool used;
+        TImage* focus;
+        const char* what;
+    };
+    const Step steps[] = {
+        {vkReturn, 0, true, Form1->c1, "picks up c1's tile"},
+        {vkTab, 0, true, Form1->p1, "to p1"},
+        {'R', 0, true, Form1->p1, "no turn while a tile is picked up"},
+        {vkSpace, 0, true, Form1->p1, "puts it down on p1"},
+        {'R', ssShift, true, Form1->p1, "turns it"},
+        {vkRight, ssCtrl, false, Form1->p1, "left to others with Ctrl"},
+        {vkDown, ssAlt, false, Form1->p1, "left to others with Alt"},
+        {'X', 0, false, Form1->p1, "a key with no meaning"},
+        {vkRight, 0, true, Form1->p2, "to p2"},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(Form1->KeyDown(step.key, step.shift), step.used) << step.what;
+        EXPECT_EQ(Form1->ActiveControl(), step.focus) << step.what;
+    }
+    EXPECT_EQ(BoardSlots[1], 1);
+    EXPECT_EQ(TraySlots[1], 0);
+    EXPECT_EQ(TilePictures[1]->Canvas()->Pixel(100, 51), TileColors[1][dpTop]) << "one quarter turn";
+    EXPECT_EQ(CheckCellsShowTheState(), "");
+}

@@ -97,3 +97,59 @@ TEST_F(Accessibility, DescribingACellChangesNoPixel)
     EXPECT_EQ(DescriptionOf(Tray().Cell(7)), "Πάνω μαύρο, αριστερά μπλε, δεξιά κόκκινο, κάτω κίτρινο, επιλεγμένο");
     EXPECT_EQ(CheckCellsShowTheState(), "");
 }
+
+namespace {
+
+QAccessibleInterface* Face(TImage* image) { return QAccessible::queryAccessibleInterface(Widgets::Of(*image)); }
+
+} // namespace
+
+TEST_F(Accessibility, BoardAndTrayAreNamedGroupsOfTheirCellsInIndexOrder)
+{
+    const std::pair<TImage*, const Grid*> groups[] = {{Form1->pim, &Board()}, {Form1->cim, &Tray()}};
+    for (const auto& [backdrop, grid] : groups) {
+        QAccessibleInterface* group = Face(backdrop);
+        EXPECT_EQ(group->role(), QAccessible::Grouping);
+        ASSERT_EQ(group->childCount(), 9);
+        for (int k = 1; k <= 9; ++k) {
+            QAccessibleInterface* cell = Face(grid->Cell(k));
+            EXPECT_EQ(group->child(k - 1), cell);
+            EXPECT_EQ(group->indexOfChild(cell), k - 1);
+            EXPECT_EQ(cell->parent(), group);
+            EXPECT_EQ(cell->role(), QAccessible::Button);
+        }
+        EXPECT_TRUE(group->actionInterface()->actionNames().isEmpty());
+    }
+    EXPECT_EQ(Face(Form1->pim)->text(QAccessible::Name).toStdString(), "Ταμπλό");
+    EXPECT_EQ(Face(Form1->cim)->text(QAccessible::Name).toStdString(), "Θήκη");
+}
+
+TEST_F(Accessibility, ThePressAndTheTurnRunOnceTheCallerHasItsAnswer)
+{
+    QAccessibleActionInterface* c4 = Face(Tray().Cell(4))->actionInterface();
+    ASSERT_NE(c4, nullptr);
+    EXPECT_EQ(c4->actionNames(), (QStringList{QAccessibleActionInterface::pressAction(), "Rotate"}));
+    EXPECT_EQ(c4->localizedActionName("Rotate").toStdString(), "Περιστροφή");
+    const std::string tile4 = DescriptionOf(Tray().Cell(4));
+
+    c4->doAction("Rotate");
+    EXPECT_EQ(DescriptionOf(Tray().Cell(4)), tile4) << "not yet: the call returns first";
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(DescriptionOf(Tray().Cell(4)), "Πάνω πράσινο, αριστερά ασημί, δεξιά γαλάζιο, κάτω μπλε");
+    EXPECT_EQ(Form1->ActiveControl(), Tray().Cell(4));
+
+    Face(Board().Cell(2))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    c4->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(TraySelection, 4);
+    EXPECT_TRUE(Face(Tray().Cell(4))->state().selected);
+    EXPECT_EQ(Form1->ActiveControl(), Tray().Cell(4));
+    c4->doAction("Rotate");
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(CheckCellsShowTheState(), "") << "the turn was refused under the same guard";
+    EXPECT_EQ(DescriptionOf(Tray().Cell(4)), "Πάνω πράσινο, αριστερά ασημί, δεξιά γαλάζιο, κάτω μπλε, επιλεγμένο");
+    Face(Board().Cell(2))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(BoardSlots[2], 4);
+    EXPECT_FALSE(Face(Tray().Cell(4))->state().selected);
+}

@@ -47,6 +47,9 @@ class Heard(unittest.TestCase):
     def test_help_box_is_read_whole_then_its_button_and_closing_returns_to_the_window(self):
         self.session.launch([PROGRAM])
         self.until(r"^Vorlo frame\.$")
+        # The cell that holds the focus at start is read next, and all of it
+        # must be said before the box comes up.
+        self.until(r"^Πάνω μπλε, αριστερά φούξια, δεξιά μαύρο, κάτω πράσινο\.$")
         # A press that the screen reader takes in only after the box is up
         # makes it take the box for already presented.
         self.session.quiet(1.0)

@@ -544,6 +544,12 @@ bool XSession::WaitForFocus(Window window, Ms timeout) const
     return WaitUntil([&] { return FocusedWindow() == window; }, timeout);
 }
 
+void XSession::Focus(Window window) const
+{
+    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    Sync();
+}
+
 void XSession::RequestClose(Window window) const
 {
     XEvent event{};

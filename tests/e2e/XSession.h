@@ -155,6 +155,8 @@ public:
     // The window that holds the keyboard focus, or None.
     Window FocusedWindow() const;
     bool WaitForFocus(Window window, Ms timeout = Ms(5000)) const;
+    // Gives the window the keyboard focus, as a window manager does with a new window.
+    void Focus(Window window) const;
     // Asks the window to close, as a window manager's close box would.
     void RequestClose(Window window) const;
     // Destroys the window outright, as any other client of the server may.

@@ -249,8 +249,9 @@ TEST(NoDisplay, AnswerThatCannotBeWrittenEndsWithStatusOne)
 
 TEST(NoDisplay, OtherArgumentsChangeNothing)
 {
-    ExpectOneLineAndStatusOne(RunWithout({}, {"--nonsense", "-v", "file.txt"}));
-    ExpectOneLineAndStatusOne(RunWithout({}, {"-help"}));
+    const std::string cause = "no display is set; set DISPLAY or WAYLAND_DISPLAY";
+    EXPECT_TRUE(OneLineAndStatusOne(RunWithout({}, {"--nonsense", "-v", "file.txt"}), cause));
+    EXPECT_TRUE(OneLineAndStatusOne(RunWithout({}, {"-help"}), cause));
 }
 
 } // namespace

@@ -324,3 +324,64 @@ TEST(MessageBox, LinesAsWideAsTheTextNeedsUpToHalfTheScreen)
         }
     }
 }
+
+TEST_F(Controls, KeysReachTheFormThroughTheFocusedImage)
+{
+    a->SetTabStop(true);
+    b->SetTabStop(true);
+    std::vector<std::string> keys;
+    form->OnKeyDown = [&](TObject* sender, TKey& key, TShiftState shift) {
+        if (key == vkShift)
+            return;
+        std::string k = key == vkTab ? "tab" : key == vkReturn ? "return" : key == vkF1 ? "f1" : std::string(1, char(key));
+        if (shift & ssShift)
+            k += " shift";
+        keys.push_back(std::string(sender == form ? "" : "? ") + k);
+        if (key != vkTab)
+            key = 0;
+    };
+    form->SetActiveControl(a);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(a->Focused());
+    EXPECT_EQ(form->ActiveControl(), a);
+    QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(window, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(window, Qt::Key_Return);
+    QTest::keyClick(window, Qt::Key_R);
+    QTest::keyClick(window, Qt::Key_F1);
+    EXPECT_EQ(keys, (std::vector<std::string>{"tab shift", "return", "return", "R", "f1"}));
+    // A key left unused goes on its way: here Qt's own tab chain, from a to b.
+    EXPECT_TRUE(b->Focused());
+    b->SetTabStop(false);
+    a->SetFocus();
+    b->SetFocus();
+    EXPECT_TRUE(a->Focused()) << "only a tab stop takes the focus";
+}
+
+TEST_F(Controls, TheRingShowsFromAKeyPressUntilAMousePressAndLiesOnTop)
+{
+    a->SetTabStop(true);
+    b->SetTabStop(true);
+    form->SetActiveControl(a);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // Across the column that a shares with b, which lies on top: a's last two
+    // columns carry the white band, the two before them the black one.
+    auto row = [&] {
+        const QImage shot = Widgets::ClientOf(*form)->grab().toImage();
+        std::string out;
+        for (int x = 24; x <= 30; ++x) {
+            const QRgb p = shot.pixel(x, 15) & 0xFFFFFF;
+            out += p == 0xFFFFFF ? 'W' : p == 0 ? 'K' : '.';
+        }
+        return out;
+    };
+    const std::string plain = row();
+    QTest::keyClick(window, Qt::Key_Shift);
+    EXPECT_EQ(row(), plain) << "a modifier alone, as held for a click, shows no ring";
+    QTest::keyClick(window, Qt::Key_X);
+    EXPECT_EQ(row(), "..KKWW.");
+    QTest::mouseClick(window, Qt::LeftButton, {}, At(40, 15));
+    EXPECT_TRUE(b->Focused()) << "a press moves the focus";
+    EXPECT_EQ(row(), plain) << "and hides the ring";
+    EXPECT_FALSE(Widgets::FocusRingShown());
+}

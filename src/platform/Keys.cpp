@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: MIT
+// Named keys by what they mean; letter keys by where they lie, so that a
+// shortcut letter works under a Greek or any other layout.
+#include "platform/Keys.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+
+namespace {
+
+// X11 and Wayland number the keys as evdev does, plus 8: these are the codes
+// of the letter keys of a standard keyboard, row by row.
+struct LetterRow {
+    unsigned first;
+    const char* letters;
+};
+constexpr LetterRow LetterRows[] = {{24, "QWERTYUIOP"}, {38, "ASDFGHJKL"}, {52, "ZXCVBNM"}};
+
+bool ScanCodesAreEvdev()
+{
+    static const bool evdev = [] {
+        const QString platform = QGuiApplication::platformName();
+        return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
+    }();
+    return evdev;
+}
+
+TKey LetterAt(unsigned scanCode)
+{
+    for (const LetterRow& row : LetterRows)
+        for (unsigned i = 0; row.letters[i]; ++i)
+            if (row.first + i == scanCode)
+                return static_cast<TKey>(row.letters[i]);
+    return 0;
+}
+
+} // namespace
+
+TKey KeyOf(const QKeyEvent& event)
+{
+    const int key = event.key();
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return vkTab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return vkReturn;
+    case Qt::Key_Shift:
+        return vkShift;
+    case Qt::Key_Control:
+        return vkControl;
+    case Qt::Key_Alt:
+        return vkMenu;
+    case Qt::Key_Escape:
+        return vkEscape;
+    case Qt::Key_Space:
+        return vkSpace;
+    case Qt::Key_Left:
+        return vkLeft;
+    case Qt::Key_Up:
+        return vkUp;
+    case Qt::Key_Right:
+        return vkRight;
+    case Qt::Key_Down:
+        return vkDown;
+    default:
+        break;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+        return static_cast<TKey>(vkF1 + (key - Qt::Key_F1));
+    if (ScanCodesAreEvdev() && event.nativeScanCode() != 0)
+        return LetterAt(event.nativeScanCode());
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return static_cast<TKey>('A' + (key - Qt::Key_A));
+    return 0;
+}
+
+TShiftState ShiftOf(const QKeyEvent& event)
+{
+    TShiftState shift = 0;
+    const auto mods = event.modifiers();
+    // Qt reports Shift+Tab as its own key, which may come without the modifier.
+    if (mods & Qt::ShiftModifier || event.key() == Qt::Key_Backtab)
+        shift |= ssShift;
+    if (mods & Qt::AltModifier)
+        shift |= ssAlt;
+    if (mods & Qt::ControlModifier)
+        shift |= ssCtrl;
+    return shift;
+}

@@ -1,0 +1,116 @@
+# SPDX-License-Identifier: MIT
+# Reads and drives the game from outside its process, as a screen reader does:
+# through AT-SPI with pyatspi. One JSON request per line on stdin, one JSON
+# answer per line on stdout. The session bus comes from the environment.
+import json
+import sys
+import time
+
+from gi.repository import Gio, GLib
+
+
+def enable_accessibility():
+    """Starts the accessibility bus and says a screen reader is listening, as one would."""
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    bus.call_sync('org.a11y.Bus', '/org/a11y/bus', 'org.freedesktop.DBus.Properties', 'Set',
+                  GLib.Variant('(ssv)', ('org.a11y.Status', 'IsEnabled', GLib.Variant('b', True))),
+                  None, Gio.DBusCallFlags.NONE, 5000, None)
+
+
+enable_accessibility()
+import pyatspi  # noqa: E402  (only once the accessibility bus is up)
+
+events = []
+
+
+def states(accessible):
+    return sorted(pyatspi.stateToString(s) for s in accessible.getState().getStates())
+
+
+def node(accessible):
+    return {'role': accessible.getRoleName(), 'name': accessible.name,
+            'description': accessible.description, 'states': states(accessible),
+            'children': [node(child) for child in accessible]}
+
+
+def application():
+    """The game, the one application on this private bus."""
+    apps = [app for app in pyatspi.Registry.getDesktop(0) if app is not None]
+    return apps[0] if len(apps) == 1 else None
+
+
+def window():
+    app = application()
+    return next(child for child in app if child.getRoleName() == 'frame')
+
+
+def find(name, role=None):
+    """The first object of that name (and role) below the application, breadth first."""
+    app = application()
+    todo = [app] if app is not None else []
+    while todo:
+        accessible = todo.pop(0)
+        if accessible.name == name and (role is None or accessible.getRoleName() == role):
+            return accessible
+        todo.extend(child for child in accessible)
+    raise LookupError('nothing named %r' % name)
+
+
+def on_event(event):
+    try:
+        name = event.source.name
+    except Exception:  # the source may be gone already
+        name = None
+    events.append({'type': str(event.type), 'name': name, 'detail1': event.detail1})
+
+
+def answer(request):
+    op = request['op']
+    if op == 'applications':
+        return {'names': [app.name for app in pyatspi.Registry.getDesktop(0) if app is not None]}
+    if op == 'tree':
+        return node(window())
+    if op == 'states':
+        return {'states': states(find(request['name'], request.get('role')))}
+    if op == 'actions':
+        action = find(request['name'], request.get('role')).queryAction()
+        return {'actions': [{'name': action.getName(i), 'description': action.getDescription(i)}
+                            for i in range(action.nActions)]}
+    if op == 'do':
+        done = find(request['name'], request.get('role')).queryAction().doAction(request['action'])
+        return {'done': bool(done)}
+    if op == 'at':
+        hit = window().queryComponent().getAccessibleAtPoint(request['x'], request['y'], pyatspi.DESKTOP_COORDS)
+        return {'name': hit.name, 'role': hit.getRoleName()} if hit is not None else {'name': None}
+    if op == 'events':
+        # Events arrive as the loop turns; a moment lets those on their way come in.
+        end = time.monotonic() + request.get('wait', 0.3)
+        context = GLib.MainContext.default()
+        while time.monotonic() < end:
+            context.iteration(False) or time.sleep(0.01)
+        out = list(events)
+        events.clear()
+        return {'events': out}
+    raise ValueError('unknown request %r' % op)
+
+
+def on_request(source, condition):
+    line = sys.stdin.readline()
+    if not line:
+        pyatspi.Registry.stop()
+        return False
+    try:
+        reply = answer(json.loads(line))
+    except Exception as error:  # every request gets its answer, failures too
+        reply = {'error': '%s: %s' % (type(error).__name__, error)}
+    sys.stdout.write(json.dumps(reply, ensure_ascii=False) + '\n')
+    sys.stdout.flush()
+    return True
+
+
+pyatspi.Registry.registerEventListener(on_event, 'object:state-changed:focused', 'object:state-changed:selected',
+                                       'object:property-change:accessible-description')
+GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.IO_IN | GLib.IO_HUP, on_request)
+sys.stdout.write(json.dumps({'ready': True}) + '\n')
+sys.stdout.flush()
+pyatspi.Registry.start()

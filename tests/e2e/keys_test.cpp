@@ -1,0 +1,333 @@
+// SPDX-License-Identifier: MIT
+// Playing by real key events alone: the focus across the field, its ring, the turn's guard, the help command.
+#include "GameScreen.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace e2e {
+namespace {
+
+struct CellRef {
+    Side side;
+    int k;
+    friend bool operator==(CellRef, CellRef) = default;
+};
+
+// The ring as a player sees it: two bands of two pixels inside the cell's
+// square, white outside and black inside.
+Image WithRing(Image client, CellRef at)
+{
+    const Box b = CellBox(at.side, at.k);
+    for (int y = 0; y < Cell; ++y)
+        for (int x = 0; x < Cell; ++x) {
+            const int depth = std::min({x, y, Cell - 1 - x, Cell - 1 - y});
+            if (depth < 4)
+                client.Set(b.x + x, b.y + y, depth < 2 ? 0xFFFFFFu : 0x000000u);
+        }
+    return client;
+}
+
+::testing::AssertionResult Shows(GameScreen& game, const Image& expected)
+{
+    Image actual;
+    auto matches = [&] {
+        actual = game.GrabClient();
+        return static_cast<bool>(SameBoardAndTray(actual, expected));
+    };
+    if (WaitUntil(matches) && matches())
+        return ::testing::AssertionSuccess();
+    return SameBoardAndTray(actual, expected) << " (screen " << SaveArtifact(actual, "actual") << ", expected "
+                                              << SaveArtifact(expected, "expected") << ")";
+}
+
+std::string Name(CellRef at) { return CellName(at.side, at.k); }
+
+// The field of 3 rows by 6 columns: the board's columns, then the tray's.
+int Column(CellRef at) { return (at.k - 1) % 3 + (at.side == Side::Tray ? 3 : 0); }
+int Row(CellRef at) { return (at.k - 1) / 3; }
+CellRef AtField(int row, int column) { return {column < 3 ? Side::Board : Side::Tray, row * 3 + column % 3 + 1}; }
+
+// Presses keys on the game and on a model of the rules and of the focus,
+// and says what the screen should show.
+class KeyPlayer {
+public:
+    // The window has the keyboard focus, as it would from a window manager.
+    explicit KeyPlayer(GameScreen& game) : game_(game)
+    {
+        game.X().Focus(game.MainWindow());
+        EXPECT_TRUE(game.X().WaitForFocus(game.MainWindow()));
+    }
+
+    void Press(unsigned long keysym, unsigned modifiers = NoModifier)
+    {
+        game_.X().Key(keysym, modifiers);
+        ring = true;
+        int row = Row(focus), column = Column(focus);
+        switch (keysym) {
+        case XK_Left:
+            column = std::max(column - 1, 0);
+            break;
+        case XK_Right:
+            column = std::min(column + 1, 5);
+            break;
+        case XK_Up:
+            row = std::max(row - 1, 0);
+            break;
+        case XK_Down:
+            row = std::min(row + 1, 2);
+            break;
+        case XK_Tab:
+            column = (column + 3) % 6;
+            break;
+        case XK_Return:
+        case XK_KP_Enter:
+        case XK_space:
+            model.LeftClick(focus.side, focus.k);
+            break;
+        case XK_r:
+        case XK_Greek_rho:
+            model.RightPress(focus.side, focus.k);
+            break;
+        default:
+            ADD_FAILURE() << "no model for key " << keysym;
+        }
+        focus = AtField(row, column);
+    }
+
+    // Walks the focus there by arrows, checking each step on the screen.
+    ::testing::AssertionResult WalkTo(CellRef target)
+    {
+        while (!(focus == target)) {
+            const unsigned long key = Column(focus) < Column(target)   ? XK_Right
+                                      : Column(focus) > Column(target) ? XK_Left
+                                      : Row(focus) < Row(target)       ? XK_Down
+                                                                       : XK_Up;
+            Press(key);
+            if (auto shown = OnScreen(); !shown)
+                return shown << " on the way to " << Name(target);
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    Image Expected() const
+    {
+        const Image picture = Render(model);
+        return ring ? WithRing(picture, focus) : picture;
+    }
+
+    ::testing::AssertionResult OnScreen() { return Shows(game_, Expected()) << " with the focus on " << Name(focus); }
+
+    Scene model = Scene::Opening();
+    CellRef focus{Side::Tray, 1};
+    bool ring = false;
+
+private:
+    GameScreen& game_;
+};
+
+TEST(Keys, TheWholeSolveByKeysAlone)
+{
+    GameScreen game;
+    KeyPlayer player(game);
+    const Point pointer = game.X().PointerPosition();
+    constexpr int tiles[10] = {0, 9, 4, 5, 3, 1, 7, 6, 8, 2};
+    constexpr int turns[10] = {0, 0, 1, 3, 2, 0, 3, 0, 1, 3};
+    // Each of the three keys that click picks up and puts down in turn.
+    constexpr unsigned long clicks[] = {XK_Return, XK_KP_Enter, XK_space};
+    for (int k = 1; k <= 9; ++k) {
+        SCOPED_TRACE("tile " + std::to_string(tiles[k]) + " to p" + std::to_string(k));
+        ASSERT_TRUE(player.WalkTo({Side::Tray, tiles[k]}));
+        for (int n = 0; n < turns[k]; ++n) {
+            player.Press(XK_r);
+            ASSERT_TRUE(player.OnScreen()) << "after R";
+        }
+        player.Press(clicks[k % 3]);
+        ASSERT_TRUE(player.OnScreen()) << "after picking up";
+        if (k == 1) {
+            EXPECT_TRUE(game.CursorsFollow(player.model))
+                << "with a tile picked up by key";
+        }
+        player.Press(XK_Tab);
+        ASSERT_TRUE(player.OnScreen()) << "after Tab";
+        ASSERT_TRUE(player.WalkTo({Side::Board, k}));
+        player.Press(clicks[(k + 1) % 3]);
+        ASSERT_TRUE(player.OnScreen()) << "after putting down";
+    }
+    EXPECT_EQ(player.model.board, (std::array<int, 10>{0, 9, 4, 5, 3, 1, 7, 6, 8, 2}));
+    if (game.X().PointerPosition() != pointer)
+        ADD_FAILURE() << "the keys moved the pointer";
+    EXPECT_TRUE(game.CursorsFollow(player.model));
+}
+
+TEST(Keys, TheFocusWalksTheFieldAndStopsAtItsEdges)
+{
+    GameScreen game;
+    KeyPlayer player(game);
+    ASSERT_TRUE(player.OnScreen()) << "no ring before the first key";
+    struct Step {
+        unsigned long key;
+        unsigned modifiers;
+        const char* to;
+    };
+    // From c1, where the focus starts; the first key already moves it.
+    const Step steps[] = {
+        {XK_Right, NoModifier, "c2"}, {XK_Right, NoModifier, "c3"}, {XK_Right, NoModifier, "c3"},
+        {XK_Up, NoModifier, "c3"},    {XK_Down, NoModifier, "c6"},  {XK_Down, NoModifier, "c9"},
+        {XK_Down, NoModifier, "c9"},  {XK_Left, NoModifier, "c8"},  {XK_Left, NoModifier, "c7"},
+        {XK_Left, NoModifier, "p9"},  {XK_Left, NoModifier, "p8"},  {XK_Left, NoModifier, "p7"},
+        {XK_Left, NoModifier, "p7"},  {XK_Down, NoModifier, "p7"},  {XK_Up, NoModifier, "p4"},
+        {XK_Up, NoModifier, "p1"},    {XK_Up, NoModifier, "p1"},    {XK_Left, NoModifier, "p1"},
+        {XK_Right, NoModifier, "p2"}, {XK_Right, NoModifier, "p3"}, {XK_Right, NoModifier, "c1"},
+        {XK_Down, NoModifier, "c4"},  {XK_Left, NoModifier, "p6"},  {XK_Tab, NoModifier, "c6"},
+        {XK_Tab, NoModifier, "p6"},   {XK_Tab, Shift, "c6"},        {XK_Tab, Shift, "p6"},
+        {XK_Down, NoModifier, "p9"},  {XK_Tab, Shift, "c9"},        {XK_Right, NoModifier, "c9"},
+    };
+    for (const Step& step : steps) {
+        player.Press(step.key, step.modifiers);
+        ASSERT_EQ(Name(player.focus), step.to) << "the model of the field";
+        ASSERT_TRUE(player.OnScreen());
+    }
+}
+
+// Sets the server's keyboard layout, as a player switching layouts would.
+void UseLayout(GameScreen& game, const std::string& layout)
+{
+    const std::string command = "setxkbmap -display " + game.X().DisplayName() + " -layout " + layout;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    game.X().Sync();
+}
+
+TEST(Keys, RTurnsUnderTheSameGuardAsARightPressInAnyLayout)
+{
+    GameScreen game;
+    KeyPlayer player(game);
+    struct Step {
+        unsigned long key;
+        const char* what;
+    };
+    // The R key under the Greek layout types rho; the game goes by the key's place.
+    const Step latin[] = {{XK_r, "R turns c1's tile"}};
+    const Step greek[] = {
+        {XK_Greek_rho, "R turns c1's tile again"},
+        {XK_Return, "c1 picked up"},
+        {XK_Greek_rho, "R refused on the picked-up tile"},
+        {XK_Right, "to c2"},
+        {XK_Greek_rho, "R refused while a tile is picked up"},
+        {XK_Tab, "to p2"},
+        {XK_Greek_rho, "R on an empty cell with a tile picked up"},
+        {XK_space, "c1's tile put down on p2"},
+        {XK_Right, "to p3"},
+        {XK_Greek_rho, "R on an empty cell"},
+        {XK_Left, "to p2"},
+        {XK_Greek_rho, "R turns the tile on the board"},
+    };
+    for (const Step& step : latin) {
+        player.Press(step.key);
+        ASSERT_TRUE(player.OnScreen()) << step.what;
+    }
+    UseLayout(game, "gr");
+    ASSERT_EQ(XKeysymToKeycode(game.X().Connection(), XK_r), 0) << "the Greek layout has no Latin r";
+    for (const Step& step : greek) {
+        player.Press(step.key);
+        ASSERT_TRUE(player.OnScreen()) << step.what;
+    }
+    EXPECT_EQ(player.model.turns[1], 3);
+    EXPECT_EQ(player.model.board[2], 1);
+}
+
+TEST(Keys, TheRingLiesOnTopAndAMousePressHidesIt)
+{
+    GameScreen game;
+    KeyPlayer player(game);
+    // The board full, so that every ring meets its neighbours' edges.
+    for (int k = 1; k <= 9; ++k) {
+        game.Click(Side::Tray, k);
+        game.Click(Side::Board, k);
+        player.model.Move(Side::Tray, k, Side::Board, k);
+    }
+    player.focus = {Side::Board, 9};
+    ASSERT_TRUE(player.OnScreen()) << "no ring after the mouse";
+
+    struct Step {
+        const char* what;
+        void (*act)(GameScreen&, KeyPlayer&);
+    };
+    const Step steps[] = {
+        {"Up from p9, where the click left the focus",
+         [](GameScreen&, KeyPlayer& p) { p.Press(XK_Up); }},
+        {"Left to p5, overlapped on all four sides",
+         [](GameScreen&, KeyPlayer& p) { p.Press(XK_Left); }},
+        {"a middle press on p1 hides the ring and takes the focus",
+         [](GameScreen& g, KeyPlayer& p) {
+             g.X().Click(g.Centre(Side::Board, 1), Middle);
+             p.ring = false;
+             p.focus = {Side::Board, 1};
+         }},
+        {"Right from p1", [](GameScreen&, KeyPlayer& p) { p.Press(XK_Right); }},
+        {"a click on p4's shared row with p1 picks up p4",
+         [](GameScreen& g, KeyPlayer& p) {
+             g.X().Click(g.ToRoot({67, 118}));
+             p.model.LeftClick(Side::Board, 4);
+             p.ring = false;
+             p.focus = {Side::Board, 4};
+         }},
+        {"Down from p4 to p7 with p4 picked up", [](GameScreen&, KeyPlayer& p) { p.Press(XK_Down); }},
+        {"Tab to c7 on the silver tray", [](GameScreen&, KeyPlayer& p) { p.Press(XK_Tab); }},
+    };
+    for (const Step& step : steps) {
+        step.act(game, player);
+        ASSERT_TRUE(player.OnScreen()) << step.what;
+    }
+    // The last look waits a moment, so that a ring still on its way cannot pass.
+    std::this_thread::sleep_for(Ms(300));
+    EXPECT_TRUE(SameBoardAndTray(game.GrabClient(), player.Expected()));
+}
+
+TEST(Keys, F1AndAltThenEnterOpenTheHelp)
+{
+    GameScreen game;
+    KeyPlayer player(game);
+    struct Way {
+        const char* name;
+        void (*open)(XSession&);
+        unsigned long close;
+    };
+    const Way ways[] = {
+        {"Alt then Enter",
+         [](XSession& x) {
+             x.Key(XK_Alt_L);
+             x.Key(XK_Return);
+         },
+         XK_Return},
+        {"F1", [](XSession& x) { x.Key(XK_F1); }, XK_Escape},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        way.open(game.X());
+        const std::optional<Window> box = game.X().WaitForWindow("Vorlo", Ms(5000), {game.MainWindow()});
+        ASSERT_TRUE(box.has_value()) << "no help box";
+        ASSERT_TRUE(game.X().WaitForFocus(*box));
+        // The box has the keys while it is open.
+        game.X().Key(XK_Right);
+        game.X().Key(way.close);
+        EXPECT_TRUE(game.X().WaitForUnmap(*box));
+        // With no window manager here, the focus goes back by hand.
+        game.X().Focus(game.MainWindow());
+    }
+    // Only F1 reached a cell, which shows the ring where the focus still is.
+    player.ring = true;
+    EXPECT_TRUE(player.OnScreen());
+    player.Press(XK_Down);
+    EXPECT_TRUE(player.OnScreen()) << "the keys are back with the board";
+}
+
+} // namespace
+} // namespace e2e
