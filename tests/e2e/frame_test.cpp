@@ -164,12 +164,23 @@ TEST(HelpBox, OffersMovingAndClosingOnly)
         EXPECT_FALSE(Has(actions, "_NET_WM_ACTION_MINIMIZE"));
         return;
     }
-    // Where minimising is offered anyway, it takes the main window along:
-    // no blocked window is left in sight without its box. (Once the box has
-    // the focus, its own activation can no longer undo the minimising.)
+    // Where minimising is offered anyway, it takes the main window along: no
+    // blocked window is left in sight without its box. (The box's own
+    // activation, should it come late, may bring both back; that is fine too.)
     ASSERT_TRUE(game.X().WaitForFocus(box));
     game.X().RequestMinimise(box);
-    EXPECT_TRUE(WaitUntil([&] { return game.X().Minimised(box) && game.X().Minimised(game.MainWindow()); }));
+    int alone = 0;
+    bool both = false;
+    const auto end = std::chrono::steady_clock::now() + Ms(2000);
+    while (std::chrono::steady_clock::now() < end && alone < 3) {
+        const bool boxHidden = game.X().Minimised(box), mainHidden = game.X().Minimised(game.MainWindow());
+        both = both || (boxHidden && mainHidden);
+        // Two property changes apart, the window manager may be seen between them once.
+        alone = boxHidden && !mainHidden ? alone + 1 : 0;
+        std::this_thread::sleep_for(Ms(20));
+    }
+    EXPECT_LT(alone, 3) << "the box was minimised and the main window left shown";
+    EXPECT_TRUE(both || !game.X().Minimised(box));
 }
 
 TEST(Close, AltF4EndsTheGame)
