@@ -10,23 +10,18 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
-#include <QDialog>
-#include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
-#include <QPushButton>
-#include <QScreen>
-#include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 TApplication* Application = nullptr;
@@ -454,28 +449,29 @@ TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner) {}
 namespace {
 
 // The main window keeps its stored outer size once the window manager has
-// told how large its frame is.
+// told how large its frame is, unless that would leave the content too
+// little room: then the client area wins and the window grows.
 class FormWindow : public QMainWindow {
 public:
     void SetOuterBounds(int left, int top, int width, int height)
     {
-        outerWidth_ = width;
-        outerHeight_ = height;
+        outer_ = QSize(width, height);
+        fittedFrame_.reset();
         move(left, top);
-        const QSize frame = FrameSize();
-        resize(width - frame.width(), height - frame.height());
+        resize(ClientFor(outer_ - FrameSize()));
+        FitFrame();
     }
 
-    // Once the frame's size is known, the client shrinks so that the outer size is the stored one.
+    // Fits the window to the frame once for each frame size the window manager reports.
     void FitFrame()
     {
-        if (fitted_ || !isVisible())
+        if (!isVisible())
             return;
         const QSize frame = FrameSize();
-        if (frame.isNull())
+        if (fittedFrame_ == frame)
             return;
-        fitted_ = true;
-        resize(outerWidth_ - frame.width(), outerHeight_ - frame.height());
+        fittedFrame_ = frame;
+        resize(ClientFor(outer_ - frame));
     }
 
 protected:
@@ -490,8 +486,21 @@ protected:
 private:
     QSize FrameSize() const { return frameGeometry().size() - geometry().size(); }
 
-    int outerWidth_ = 0, outerHeight_ = 0;
-    bool fitted_ = false;
+    // The size that gives `wanted`, grown where the controls would not fit below the menu bar.
+    QSize ClientFor(QSize wanted)
+    {
+        QWidget* client = centralWidget();
+        if (!client)
+            return wanted;
+        if (layout())
+            layout()->activate();
+        const QRect content = client->childrenRect();
+        const QSize bars = size() - client->size();
+        return wanted.expandedTo(QSize(content.right() + 1, content.bottom() + 1) + bars);
+    }
+
+    QSize outer_;
+    std::optional<QSize> fittedFrame_;
 };
 
 } // namespace
@@ -633,9 +642,21 @@ struct TApplication::Impl {
 
 TApplication::TApplication() : TComponent(nullptr), impl_(std::make_unique<Impl>()) { Application = this; }
 
+namespace {
+
+// Qt's Wayland plugin can deadlock tearing down its display connection: the
+// main thread waits for its event thread, which waits on a read the main
+// thread prepared. The process is ending anyway, so there the application
+// object is left to the end, where nothing waits.
+QApplication* leftToTheEnd = nullptr;
+
+} // namespace
+
 TApplication::~TApplication()
 {
     DestroyComponents();
+    if (impl_->app && QGuiApplication::platformName().startsWith(u"wayland"))
+        leftToTheEnd = impl_->app.release();
     impl_->app.reset();
     if (Application == this)
         Application = nullptr;
@@ -692,43 +713,4 @@ int TApplication::Run()
     impl_->iconShown = true;
     mainForm_->Show();
     return QApplication::exec();
-}
-
-void TApplication::ShowException(const std::exception& error)
-{
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title), QString::fromUtf8(error.what()),
-                    QMessageBox::Ok, mainForm_ ? Widgets::WindowOf(*mainForm_) : nullptr);
-    box.exec();
-}
-
-void ShowMessage(const std::string& text)
-{
-    QWidget* parent = Application && Application->MainForm() ? Widgets::WindowOf(*Application->MainForm()) : nullptr;
-    QDialog box(parent);
-    box.setWindowTitle(QString::fromStdString(Application ? Application->Title : std::string()));
-    box.setWindowModality(Qt::ApplicationModal);
-
-    auto* label = new QLabel(QString::fromStdString(text), &box);
-    label->setWordWrap(true);
-    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    label->setMaximumWidth(area.width() / 2);
-
-    auto* ok = new QPushButton(QStringLiteral("OK"), &box);
-    ok->setDefault(true);
-    QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
-
-    auto* layout = new QVBoxLayout(&box);
-    layout->addWidget(label);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    row->addStretch();
-    layout->addLayout(row);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    box.adjustSize();
-    box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
-    // Esc rejects a dialog; either way the box closes and the caller goes on.
-    box.exec();
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -290,6 +292,68 @@ TEST(MessageBox, CaptionedWithTheTitleOneOkButtonClosedByEnterOrEsc)
         EXPECT_EQ(text, "Καλημέρα");
         EXPECT_EQ(buttons, std::vector<std::string>{"OK"});
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+TEST(MessageBox, OffersMovingAndClosingOnlyAndReadsAsModalDialog)
+{
+    Qt::WindowFlags flags;
+    QSize minimum, maximum;
+    QAccessible::Role role = QAccessible::NoRole;
+    bool modal = false;
+    WhenModal([&](QWidget* box) {
+        flags = box->windowFlags();
+        minimum = box->minimumSize();
+        maximum = box->maximumSize();
+        if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box)) {
+            role = face->role();
+            modal = face->state().modal;
+        }
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    ShowMessage("Καλημέρα");
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
+    EXPECT_EQ(minimum, maximum) << "a box that can be resized";
+    EXPECT_EQ(role, QAccessible::Dialog);
+    EXPECT_TRUE(modal);
+}
+
+TEST(MessageBox, LinesAsWideAsTheTextNeedsUpToHalfTheScreen)
+{
+    const int half = QGuiApplication::primaryScreen()->geometry().width() / 2;
+    const struct {
+        std::string text;
+        bool wraps;
+    } cases[] = {{"Καλημέρα", false},
+                 {[] {
+                      std::string words;
+                      for (int i = 0; i < 60; ++i)
+                          words += "λέξη ";
+                      return words;
+                  }(),
+                  true}};
+    for (const auto& c : cases) {
+        QRect label;
+        int lineHeight = 0, naturalWidth = 0;
+        WhenModal([&](QWidget* box) {
+            const QLabel* text = box->findChild<QLabel*>();
+            ASSERT_NE(text, nullptr);
+            label = text->geometry();
+            lineHeight = text->fontMetrics().height();
+            naturalWidth = text->fontMetrics().horizontalAdvance(text->text());
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        ShowMessage(c.text);
+        SCOPED_TRACE(c.text.substr(0, 20));
+        EXPECT_LE(label.width(), half);
+        if (c.wraps) {
+            EXPECT_GT(label.height(), lineHeight);
+            EXPECT_GT(label.width(), half * 3 / 4) << "lines stop short of the room they have";
+        } else {
+            EXPECT_EQ(label.height(), lineHeight);
+            EXPECT_GE(label.width(), naturalWidth);
+        }
     }
 }
 
