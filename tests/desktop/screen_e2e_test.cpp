@@ -206,21 +206,29 @@ TEST(Screen, DepthsFromFifteenBitsShowTheOpeningAtTheirPrecision)
     }
 }
 
-TEST(Screen, WindowCarriesTheIconAndTheDesktopEntryName)
+// The window's _NET_WM_ICON. Xlib hands 32-bit items over as longs: width,
+// height, then the pixels, per size.
+std::vector<unsigned long> WindowIcon(GameScreen& game)
 {
-    GameScreen game;
     Display* display = game.X().Connection();
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    ASSERT_EQ(XGetWindowProperty(display, game.MainWindow(), XInternAtom(display, "_NET_WM_ICON", False), 0,
-                                 LONG_MAX / 4, False, XA_CARDINAL, &type, &format, &count, &after, &data),
-              Success);
-    // Xlib hands 32-bit items over as longs: width, height, then the pixels, per size.
+    if (XGetWindowProperty(display, game.MainWindow(), XInternAtom(display, "_NET_WM_ICON", False), 0, LONG_MAX / 4,
+                           False, XA_CARDINAL, &type, &format, &count, &after, &data) != Success)
+        return {};
     const std::vector<unsigned long> words(reinterpret_cast<unsigned long*>(data),
                                            reinterpret_cast<unsigned long*>(data) + count);
     XFree(data);
+    return words;
+}
+
+TEST(Screen, WindowCarriesTheIconAndTheDesktopEntryName)
+{
+    GameScreen game;
+    Display* display = game.X().Connection();
+    const std::vector<unsigned long> words = WindowIcon(game);
     TBitmap expected;
     DrawIcon(expected, 32);
     bool found = false;
@@ -250,17 +258,7 @@ TEST(Screen, WindowCarriesTheIconAndTheDesktopEntryName)
 TEST(Screen, WindowIconHoldsTheWindowSizesEachAsDrawn)
 {
     GameScreen game;
-    Display* display = game.X().Connection();
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    ASSERT_EQ(XGetWindowProperty(display, game.MainWindow(), XInternAtom(display, "_NET_WM_ICON", False), 0,
-                                 LONG_MAX / 4, False, XA_CARDINAL, &type, &format, &count, &after, &data),
-              Success);
-    const std::vector<unsigned long> words(reinterpret_cast<unsigned long*>(data),
-                                           reinterpret_cast<unsigned long*>(data) + count);
-    XFree(data);
+    const std::vector<unsigned long> words = WindowIcon(game);
     // The larger sizes come from the installed theme; the window carries the small ones, once each.
     std::vector<int> sizes;
     for (std::size_t i = 0; i + 2 <= words.size();) {
