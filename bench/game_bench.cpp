@@ -10,8 +10,10 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -23,8 +25,33 @@
 
 namespace {
 
+// Paint events delivered to any widget, so that each row can show what it painted.
+class PaintCounter : public QObject {
+public:
+    std::int64_t paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return QObject::eventFilter(watched, event);
+    }
+};
+PaintCounter* counter = nullptr;
+
 // Lets the window paint what the handler marked dirty, as the event loop would next.
 void Paint() { QCoreApplication::sendPostedEvents(); }
+
+// Paint events per iteration, as a counter of the row.
+struct CountPaints {
+    benchmark::State& state;
+    std::int64_t start = counter->paints;
+    ~CountPaints()
+    {
+        state.counters["paints"] =
+            benchmark::Counter(static_cast<double>(counter->paints - start), benchmark::Counter::kAvgIterations);
+    }
+};
 
 template <class F> double Timed(F&& f)
 {
@@ -47,6 +74,7 @@ BENCHMARK(BM_BuildAndOpen)->Unit(benchmark::kMicrosecond);
 void BM_Select(benchmark::State& state)
 {
     const bool paint = state.range(0);
+    const CountPaints count{state};
     std::int64_t selected = 0;
     for (auto _ : state) {
         Form1->c5Click(Form1->c5);
@@ -67,12 +95,14 @@ void BM_Move(benchmark::State& state)
 {
     const bool paint = state.range(0);
     bool out = true;
+    std::int64_t timedPaints = 0;
     for (auto _ : state) {
         if (out)
             Form1->c1Click(Form1->c1);
         else
             Form1->p5Click(Form1->p5);
         Paint();
+        const std::int64_t before = counter->paints;
         state.SetIterationTime(Timed([&] {
             if (out)
                 Form1->p5Click(Form1->p5);
@@ -81,8 +111,10 @@ void BM_Move(benchmark::State& state)
             if (paint)
                 Paint();
         }));
+        timedPaints += counter->paints - before;
         out = !out;
     }
+    state.counters["paints"] = benchmark::Counter(static_cast<double>(timedPaints), benchmark::Counter::kAvgIterations);
     if (!out) {
         Form1->p5Click(Form1->p5);
         Form1->c1Click(Form1->c1);
@@ -100,6 +132,7 @@ void BM_Turn(benchmark::State& state)
     if (TraySelection || BoardSelection || TraySlots[9] != 9)
         state.SkipWithError("tile 9 cannot turn");
     const TColor top = TilePictures[9]->Canvas()->Pixel(51, 2);
+    const CountPaints count{state};
     for (auto _ : state) {
         Form1->c9MouseDown(Form1->c9, mbRight, ssRight, 51, 51);
         if (paint)
@@ -189,10 +222,21 @@ int main(int argc, char** argv)
     application.Initialize(argc, argv);
     application.Title = "Vorlo";
     application.CreateForm(Form1);
+    PaintCounter paints;
+    counter = &paints;
+    QCoreApplication::instance()->installEventFilter(&paints);
     Form1->Show();
-    // One turn of the loop exposes the window, without which nothing would
-    // paint, and makes it active, so that keys have a focused cell to go to.
+    // Qt paints no window before the platform reports it exposed, and that
+    // report arrives only through the event loop. The window is made active,
+    // so that keys have a focused cell to go to.
     Widgets::WindowOf(*Form1)->activateWindow();
+    QWindow* window = Widgets::WindowOf(*Form1)->windowHandle();
+    for (int i = 0; i < 1000 && !(window && window->isExposed()); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!window || !window->isExposed()) {
+        std::fprintf(stderr, "the window was never exposed\n");
+        return 1;
+    }
     QApplication::processEvents();
     Paint();
 

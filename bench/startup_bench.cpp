@@ -2,7 +2,13 @@
 // Start-up time and peak memory of the game against a minimal Qt window, read back from Xvfb.
 #include "GameScreen.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <sys/ipc.h>
 #include <sys/resource.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <stdexcept>
 #include <signal.h>
 #include <string>
 #include <vector>
@@ -39,6 +46,9 @@ struct Subject {
     std::optional<int> menuHeight;
 };
 
+// The screen scale both programs run at, as QT_SCALE_FACTOR; 1 leaves it unset.
+int scale = 1;
+
 pid_t Launch(const XSession& x, const std::string& path)
 {
     std::vector<std::string> env;
@@ -49,6 +59,8 @@ pid_t Launch(const XSession& x, const std::string& path)
     }
     env.push_back("DISPLAY=" + x.DisplayName());
     env.push_back("QT_QPA_PLATFORM=xcb");
+    if (scale != 1)
+        env.push_back("QT_SCALE_FACTOR=" + std::to_string(scale));
     std::vector<char*> envp;
     for (std::string& s : env)
         envp.push_back(s.data());
@@ -62,7 +74,70 @@ pid_t Launch(const XSession& x, const std::string& path)
     return pid;
 }
 
-bool MenuTextShows(const Image& shot, int menuHeight)
+// The screen read through shared memory: a plain read of a scaled window
+// takes several milliseconds, too coarse a step for the time of a frame.
+class ScreenReader {
+public:
+    explicit ScreenReader(const XSession& x) : display_(x.Connection())
+    {
+        const int screen = DefaultScreen(display_);
+        if (!XShmQueryExtension(display_))
+            throw std::runtime_error("the X server has no shared-memory images");
+        image_ = XShmCreateImage(display_, DefaultVisual(display_, screen),
+                                 static_cast<unsigned>(DefaultDepth(display_, screen)), ZPixmap, nullptr, &segment_,
+                                 static_cast<unsigned>(DisplayWidth(display_, screen)),
+                                 static_cast<unsigned>(DisplayHeight(display_, screen)));
+        if (!image_ || image_->bits_per_pixel != 32)
+            throw std::runtime_error("no 32-bit shared-memory image");
+        segment_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * image_->height,
+                                IPC_CREAT | 0600);
+        segment_.shmaddr = image_->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
+        segment_.readOnly = False;
+        XShmAttach(display_, &segment_);
+        XSync(display_, False);
+        // Gone with the last detach, even if the bench is killed.
+        shmctl(segment_.shmid, IPC_RMID, nullptr);
+    }
+    ~ScreenReader()
+    {
+        XShmDetach(display_, &segment_);
+        XSync(display_, False);
+        XDestroyImage(image_);
+        shmdt(segment_.shmaddr);
+    }
+    ScreenReader(const ScreenReader&) = delete;
+    ScreenReader& operator=(const ScreenReader&) = delete;
+
+    // Reads the box into the top left of the image; At then answers in box coordinates.
+    void Read(Box area)
+    {
+        // The image's own size is the amount read, so it shrinks to the box for the call.
+        const int fullWidth = image_->width, fullHeight = image_->height;
+        width_ = std::min(area.width, fullWidth);
+        height_ = std::min(area.height, fullHeight);
+        image_->width = width_;
+        image_->height = height_;
+        XShmGetImage(display_, DefaultRootWindow(display_), image_, area.x, area.y, AllPlanes);
+        image_->width = fullWidth;
+        image_->height = fullHeight;
+    }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // The server lays the rows out for the box read: 32-bit pixels, no padding.
+    std::uint32_t At(int x, int y) const
+    {
+        return reinterpret_cast<const std::uint32_t*>(image_->data)[static_cast<std::ptrdiff_t>(y) * width_ + x] &
+               0xFFFFFFu;
+    }
+
+private:
+    Display* display_;
+    XImage* image_ = nullptr;
+    XShmSegmentInfo segment_{};
+    int width_ = 0, height_ = 0;
+};
+
+bool MenuTextShows(const ScreenReader& shot, int menuHeight)
 {
     for (int y = 0; y < menuHeight; ++y)
         for (int x = 0; x < std::min(shot.Width(), 200); ++x)
@@ -71,19 +146,21 @@ bool MenuTextShows(const Image& shot, int menuHeight)
     return false;
 }
 
-bool SameArea(const Image& shot, Point origin, const Image& expected, Box area)
+// Whether `area` of the unscaled `expected` shows at `origin`, each pixel a scale x scale block.
+bool SameArea(const ScreenReader& shot, Point origin, const Image& expected, Box area)
 {
-    if (origin.y + area.y + area.height > shot.Height() || origin.x + area.x + area.width > shot.Width())
+    if (origin.y + (area.y + area.height) * scale > shot.Height() ||
+        origin.x + (area.x + area.width) * scale > shot.Width())
         return false;
-    for (int y = area.y; y < area.y + area.height; ++y)
-        for (int x = area.x; x < area.x + area.width; ++x)
-            if (shot.At(origin.x + x, origin.y + y) != expected.At(x, y))
+    for (int y = area.y * scale; y < (area.y + area.height) * scale; ++y)
+        for (int x = area.x * scale; x < (area.x + area.width) * scale; ++x)
+            if (shot.At(origin.x + x, origin.y + y) != expected.At(x / scale, y / scale))
                 return false;
     return true;
 }
 
 // Whether the window shows its whole first picture with the client `dy` below the top.
-bool Complete(const Subject& s, const Image& shot, int dy, const Image& opening)
+bool Complete(const Subject& s, const ScreenReader& shot, int dy, const Image& opening)
 {
     if (!MenuTextShows(shot, dy))
         return false;
@@ -94,7 +171,7 @@ bool Complete(const Subject& s, const Image& shot, int dy, const Image& opening)
     return SameArea(shot, {0, dy}, opening, BoardArea) && SameArea(shot, {0, dy}, opening, TrayArea);
 }
 
-Run Measure(XSession& x, Subject& s, const Image& opening)
+Run Measure(XSession& x, ScreenReader& shot, Subject& s, const Image& opening)
 {
     Run run;
     const std::vector<Window> before = x.MappedTopLevels();
@@ -112,10 +189,9 @@ Run Measure(XSession& x, Subject& s, const Image& opening)
                 run.mapped = since();
         }
         if (window) {
-            const Box outer = x.OuterGeometry(window);
-            const Image shot = x.Grab(outer);
+            shot.Read(x.OuterGeometry(window));
             if (!s.menuHeight) {
-                for (int dy = 1; dy < 80 && !s.menuHeight; ++dy)
+                for (int dy = 1; dy < 80 * scale && !s.menuHeight; ++dy)
                     if (Complete(s, shot, dy, opening))
                         s.menuHeight = dy;
             }
@@ -177,7 +253,17 @@ std::string Command(const char* command)
 
 int main(int argc, char** argv)
 {
-    // Arguments: the number of pairs, then optionally another build of the game to measure.
+    // Arguments: --scale N first if wanted, the number of pairs, then
+    // optionally another build of the game to measure.
+    if (argc > 2 && std::strcmp(argv[1], "--scale") == 0) {
+        scale = std::atoi(argv[2]);
+        if (scale < 1 || scale > 4) {
+            std::fprintf(stderr, "--scale takes a whole factor from 1 to 4\n");
+            return 2;
+        }
+        argc -= 2;
+        argv += 2;
+    }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     const int warmups = 2;
     Subject game{"vorlo", argc > 2 ? argv[2] : VORLO_BINARY, "Vorlo", std::nullopt};
@@ -192,12 +278,18 @@ int main(int argc, char** argv)
     std::printf("start-up bench: machine %s, %ld CPUs, commit %s, %s\n", host, sysconf(_SC_NPROCESSORS_ONLN),
                 Command("git -C " VORLO_SOURCE_DIR " describe --always --dirty 2>/dev/null").c_str(), date);
     std::printf("%s against the floor %s\n", game.path.c_str(), floor.path.c_str());
-    std::printf("%d runs of each after %d warm-up runs, in pairs, order alternating\n\n", runs, warmups);
+    std::printf("%d runs of each after %d warm-up runs, in pairs, order alternating, screen scale %d\n\n", runs,
+                warmups, scale);
 
-    XSession x;
+    // The window at its scaled place and size must fit on the screen.
+    XSession::Options screen;
+    screen.width = std::max(screen.width, 800 * scale);
+    screen.height = std::max(screen.height, 540 * scale);
+    XSession x(screen);
+    ScreenReader shot(x);
     for (int i = 0; i < warmups; ++i) {
-        Measure(x, game, opening);
-        Measure(x, floor, opening);
+        Measure(x, shot, game, opening);
+        Measure(x, shot, floor, opening);
     }
     if (!game.menuHeight || !floor.menuHeight) {
         std::fprintf(stderr, "the first frame was never recognised (%s)\n", !game.menuHeight ? "vorlo" : "floor");
@@ -210,11 +302,11 @@ int main(int argc, char** argv)
     for (int i = 0; i < runs; ++i) {
         Run a, b;
         if (i % 2 == 0) {
-            a = Measure(x, game, opening);
-            b = Measure(x, floor, opening);
+            a = Measure(x, shot, game, opening);
+            b = Measure(x, shot, floor, opening);
         } else {
-            b = Measure(x, floor, opening);
-            a = Measure(x, game, opening);
+            b = Measure(x, shot, floor, opening);
+            a = Measure(x, shot, game, opening);
         }
         if (!a.frame || !b.frame || a.status || b.status) {
             std::fprintf(stderr, "pair %d failed: vorlo frame %.1f status %d, floor frame %.1f status %d\n", i, a.frame,

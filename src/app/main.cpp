@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     Application->Title = "Vorlo";
     Application->DesktopFileName = AppId;
     Application->Version = AppVersion;
-    for (const int size : IconSizes) {
+    for (const int size : WindowIconSizes) {
         TBitmap icon;
         DrawIcon(icon, size);
         Application->AddIcon(icon);

@@ -9,6 +9,9 @@
 
 // The sizes a desktop looks for; 32 is the icon's own size, the others follow its shape.
 constexpr std::array<int, 6> IconSizes = {16, 32, 48, 64, 128, 256};
+// The sizes the window itself carries, for title bars and task switchers; the
+// theme's files serve launchers and docks the larger ones.
+constexpr std::array<int, 5> WindowIconSizes = {16, 24, 32, 48, 64};
 constexpr int IconBaseSize = 32;
 
 // Disc colours in the order of DiscPosition.

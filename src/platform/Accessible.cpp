@@ -26,6 +26,8 @@ QAccessibleInterface* Face(QObject* object) { return QAccessible::queryAccessibl
 bool BlockedByModal(const QWidget* widget)
 {
     const QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        modal = Widgets::OpenMessageBox();
     return modal && modal != widget->window();
 }
 

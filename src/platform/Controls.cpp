@@ -10,23 +10,18 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
-#include <QDialog>
-#include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
-#include <QPushButton>
-#include <QScreen>
-#include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 TApplication* Application = nullptr;
@@ -152,6 +147,20 @@ void DrawFocusRing(QPainter& painter, const QRect& square)
 // Repaints where the ring was and where it now is.
 void RefreshFocusRing();
 
+// Pixel art: at any screen scale each picture pixel stays one solid block. A
+// picture of one colour is that colour's fill, without reading its pixels.
+void DrawPicture(QPainter& painter, const TBitmap& picture)
+{
+    const QRect area(0, 0, picture.Width(), picture.Height());
+    std::uint32_t pixel;
+    if (picture.Solid(pixel)) {
+        painter.fillRect(area, QColor::fromRgb(pixel));
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(area, ImageOf(picture));
+}
+
 // A right press opens no menu anywhere in the program: the game turns tiles with it.
 class NoContextMenus : public QObject {
 protected:
@@ -170,6 +179,15 @@ public:
     View(TImage& owner, QWidget* parent) : QWidget(parent), owner_(owner) {}
 
     TImage& Owner() const { return owner_; }
+
+    // A picture that covers the control is all there is to see there, so
+    // nothing beneath it needs painting.
+    void UpdateOpaque()
+    {
+        const TBitmap* picture = owner_.Picture();
+        setAttribute(Qt::WA_OpaquePaintEvent,
+                     picture && picture->Width() >= width() && picture->Height() >= height());
+    }
 
 protected:
     bool event(QEvent* event) override
@@ -226,11 +244,8 @@ private:
         const TBitmap* picture = owner_.Picture();
         if (!picture || picture->Width() == 0 || picture->Height() == 0)
             return;
-        const QImage image = ImageOf(*picture);
         QPainter painter(this);
-        // Pixel art: at any screen scale each picture pixel stays one solid block.
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(QRect(0, 0, picture->Width(), picture->Height()), image);
+        DrawPicture(painter, *picture);
     }
 
     // Drawn over the pictures, never into them: every image that the focused
@@ -276,18 +291,28 @@ namespace {
 QPointer<QWidget> ringParent;
 QRect ringArea;
 
-// One rectangle around both places: Qt paints a region of several rectangles
-// over a picture, such as the tray's backdrop, many times slower.
+// Cells paint opaque, so the ring's area is repainted by asking each cell
+// that it touches, one rectangle each: an update of the parent alone would
+// not reach them, and Qt paints a region of several rectangles many times slower.
+void UpdateCellsIn(QWidget* parent, const QRect& area)
+{
+    if (!parent || area.isEmpty())
+        return;
+    for (QObject* child : parent->children()) {
+        auto* view = qobject_cast<QWidget*>(child);
+        if (view && view->focusPolicy() != Qt::NoFocus && Widgets::ImageOf(view) && view->geometry().intersects(area))
+            view->update(area.intersected(view->geometry()).translated(-view->pos()));
+    }
+}
+
 void RefreshFocusRing()
 {
     QWidget* focus = QApplication::focusWidget();
     const QWidget* focused = focusRingShown && Widgets::ImageOf(focus) ? focus : nullptr;
     QWidget* parent = focused ? focused->parentWidget() : nullptr;
     const QRect area = parent ? focused->geometry() : QRect();
-    if (ringParent && ringParent != parent)
-        ringParent->update(ringArea);
-    if (parent)
-        parent->update(ringParent == parent ? area.united(ringArea) : area);
+    UpdateCellsIn(ringParent, ringArea);
+    UpdateCellsIn(parent, area);
     ringParent = parent;
     ringArea = area;
 }
@@ -328,6 +353,7 @@ void TImage::SetBounds(int left, int top, int width, int height)
     width_ = width;
     height_ = height;
     view_->setGeometry(left, top, width, height);
+    view_->UpdateOpaque();
 }
 
 void TImage::SetCursor(TCursor cursor)
@@ -397,6 +423,7 @@ TCanvas* TImage::Canvas()
         picture_->SetWidth(width_);
         picture_->SetHeight(height_);
         picture_->Canvas()->OnChange = [view = view_] { view->update(); };
+        view_->UpdateOpaque();
     }
     return picture_->Canvas();
 }
@@ -426,28 +453,29 @@ TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner) {}
 namespace {
 
 // The main window keeps its stored outer size once the window manager has
-// told how large its frame is.
+// told how large its frame is, unless that would leave the content too
+// little room: then the client area wins and the window grows.
 class FormWindow : public QMainWindow {
 public:
     void SetOuterBounds(int left, int top, int width, int height)
     {
-        outerWidth_ = width;
-        outerHeight_ = height;
+        outer_ = QSize(width, height);
+        fittedFrame_.reset();
         move(left, top);
-        const QSize frame = FrameSize();
-        resize(width - frame.width(), height - frame.height());
+        resize(ClientFor(outer_ - FrameSize()));
+        FitFrame();
     }
 
-    // Once the frame's size is known, the client shrinks so that the outer size is the stored one.
+    // Fits the window to the frame once for each frame size the window manager reports.
     void FitFrame()
     {
-        if (fitted_ || !isVisible())
+        if (!isVisible())
             return;
         const QSize frame = FrameSize();
-        if (frame.isNull())
+        if (fittedFrame_ == frame)
             return;
-        fitted_ = true;
-        resize(outerWidth_ - frame.width(), outerHeight_ - frame.height());
+        fittedFrame_ = frame;
+        resize(ClientFor(outer_ - frame));
     }
 
 protected:
@@ -462,8 +490,21 @@ protected:
 private:
     QSize FrameSize() const { return frameGeometry().size() - geometry().size(); }
 
-    int outerWidth_ = 0, outerHeight_ = 0;
-    bool fitted_ = false;
+    // The size that gives `wanted`, grown where the controls would not fit below the menu bar.
+    QSize ClientFor(QSize wanted)
+    {
+        QWidget* client = centralWidget();
+        if (!client)
+            return wanted;
+        if (layout())
+            layout()->activate();
+        const QRect content = client->childrenRect();
+        const QSize bars = size() - client->size();
+        return wanted.expandedTo(QSize(content.right() + 1, content.bottom() + 1) + bars);
+    }
+
+    QSize outer_;
+    std::optional<QSize> fittedFrame_;
 };
 
 } // namespace
@@ -600,13 +641,26 @@ struct TApplication::Impl {
     NoContextMenus noContextMenus;
     std::unique_ptr<QApplication> app;
     QIcon icon;
+    bool iconShown = false;
 };
 
 TApplication::TApplication() : TComponent(nullptr), impl_(std::make_unique<Impl>()) { Application = this; }
 
+namespace {
+
+// Qt's Wayland plugin can deadlock tearing down its display connection: the
+// main thread waits for its event thread, which waits on a read the main
+// thread prepared. The process is ending anyway, so there the application
+// object is left to the end, where nothing waits.
+QApplication* leftToTheEnd = nullptr;
+
+} // namespace
+
 TApplication::~TApplication()
 {
     DestroyComponents();
+    if (impl_->app && QGuiApplication::platformName().startsWith(u"wayland"))
+        leftToTheEnd = impl_->app.release();
     impl_->app.reset();
     if (Application == this)
         Application = nullptr;
@@ -645,52 +699,22 @@ void TApplication::AddIcon(const TBitmap& picture)
     if (!impl_->app || picture.Width() == 0 || picture.Height() == 0)
         return;
     impl_->icon.addPixmap(QPixmap::fromImage(ImageOf(picture).copy()));
-    QApplication::setWindowIcon(impl_->icon);
+    // An application icon set before the main window exists reaches the X
+    // server twice as that window is made, every size converted each time;
+    // set once its native window exists, it goes out once (see Run).
+    if (impl_->iconShown)
+        QApplication::setWindowIcon(impl_->icon);
 }
 
 int TApplication::Run()
 {
     if (!mainForm_)
         return 0;
+    if (!impl_->icon.isNull()) {
+        Widgets::WindowOf(*mainForm_)->winId();
+        QApplication::setWindowIcon(impl_->icon);
+    }
+    impl_->iconShown = true;
     mainForm_->Show();
     return QApplication::exec();
-}
-
-void TApplication::ShowException(const std::exception& error)
-{
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title), QString::fromUtf8(error.what()),
-                    QMessageBox::Ok, mainForm_ ? Widgets::WindowOf(*mainForm_) : nullptr);
-    box.exec();
-}
-
-void ShowMessage(const std::string& text)
-{
-    QWidget* parent = Application && Application->MainForm() ? Widgets::WindowOf(*Application->MainForm()) : nullptr;
-    QDialog box(parent);
-    box.setWindowTitle(QString::fromStdString(Application ? Application->Title : std::string()));
-    box.setWindowModality(Qt::ApplicationModal);
-
-    auto* label = new QLabel(QString::fromStdString(text), &box);
-    label->setWordWrap(true);
-    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    label->setMaximumWidth(area.width() / 2);
-
-    auto* ok = new QPushButton(QStringLiteral("OK"), &box);
-    ok->setDefault(true);
-    QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
-
-    auto* layout = new QVBoxLayout(&box);
-    layout->addWidget(label);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    row->addStretch();
-    layout->addLayout(row);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    box.adjustSize();
-    box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
-    // Esc rejects a dialog; either way the box closes and the caller goes on.
-    box.exec();
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -46,18 +47,97 @@ void SetSystemColor(TColor systemColor, TColor value)
 
 TBitmap::TBitmap() : canvas_(*this) {}
 
+namespace {
+
+std::shared_ptr<std::uint32_t[]> NewStore(std::size_t size)
+{
+    // Never empty, so that even an empty picture has a row address to hand out.
+    return std::make_shared_for_overwrite<std::uint32_t[]>(std::max<std::size_t>(size, 1));
+}
+
+} // namespace
+
 void TBitmap::Resize(int width, int height)
 {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width == width_ && height == height_)
         return;
-    std::vector<std::uint32_t> grown(static_cast<std::size_t>(width) * height, ColorToPixel(clWhite));
-    for (int y = 0; y < std::min(height, height_); ++y)
-        std::copy_n(Scanline(y), std::min(width, width_), &grown[static_cast<std::size_t>(y) * width]);
-    pixels_ = std::move(grown);
+    // An empty picture grows white; a solid one stays solid while it only shrinks or grows white.
+    const bool empty = width_ == 0 || height_ == 0;
+    if (empty || (solid_ && (solidPixel_ == WhitePixel || (width <= width_ && height <= height_)))) {
+        width_ = width;
+        height_ = height;
+        Fill(empty ? WhitePixel : solidPixel_);
+        return;
+    }
+    std::shared_ptr<std::uint32_t[]> grown = NewStore(static_cast<std::size_t>(width) * height);
+    std::uint32_t* to = grown.get();
+    const TBitmap& self = *this;
+    for (int y = 0; y < height; ++y, to += width) {
+        const int kept = y < height_ ? std::min(width, width_) : 0;
+        if (kept > 0)
+            std::copy_n(self.Scanline(y), kept, to);
+        std::fill(to + kept, to + width, WhitePixel);
+    }
     width_ = width;
     height_ = height;
+    store_ = std::move(grown);
+    data_ = store_.get();
+    writable_ = data_;
+    solid_ = false;
+}
+
+void TBitmap::Fill(std::uint32_t pixel)
+{
+    store_.reset();
+    data_ = nullptr;
+    writable_ = nullptr;
+    solid_ = true;
+    solidPixel_ = pixel;
+}
+
+void TBitmap::Share(const TBitmap& from)
+{
+    if (&from == this)
+        return;
+    if (from.solid_ && !from.data_)
+        return Fill(from.solidPixel_);
+    // Neither picture may write into the pixels in place from now on.
+    from.writable_ = nullptr;
+    store_ = from.store_;
+    data_ = from.data_;
+    writable_ = nullptr;
+    solid_ = from.solid_;
+    solidPixel_ = from.solidPixel_;
+}
+
+std::uint32_t* TBitmap::Materialize() const
+{
+    // Only a solid picture that nothing has read yet comes here.
+    const std::size_t size = static_cast<std::size_t>(width_) * height_;
+    store_ = NewStore(size);
+    std::fill_n(store_.get(), size, solidPixel_);
+    data_ = store_.get();
+    writable_ = nullptr;
+    return data_;
+}
+
+std::uint32_t* TBitmap::MakeWritable()
+{
+    if (!data_) {
+        Materialize();
+    } else if (store_.use_count() > 1) {
+        // Shared: the others keep the old pixels, this picture takes a copy.
+        const std::size_t size = static_cast<std::size_t>(width_) * height_;
+        std::shared_ptr<std::uint32_t[]> own = NewStore(size);
+        std::copy_n(data_, size, own.get());
+        store_ = std::move(own);
+        data_ = store_.get();
+    }
+    writable_ = data_;
+    solid_ = false;
+    return data_;
 }
 
 void TCanvas::MoveTo(int x, int y)
@@ -156,13 +236,26 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2)
     Changed();
 }
 
+void TCanvas::FillArea(int l, int t, int r, int b, std::uint32_t pixel)
+{
+    l = std::max(l, 0);
+    t = std::max(t, 0);
+    r = std::min(r, target_.Width());
+    b = std::min(b, target_.Height());
+    if (l >= r || t >= b)
+        return;
+    std::uint32_t solid;
+    if (target_.Solid(solid) && solid == pixel)
+        return;
+    if (l == 0 && t == 0 && r == target_.Width() && b == target_.Height())
+        return target_.Fill(pixel);
+    for (int y = t; y < b; ++y)
+        std::fill(target_.Scanline(y) + l, target_.Scanline(y) + r, pixel);
+}
+
 void TCanvas::FillRect(const TRect& rect)
 {
-    const std::uint32_t fill = ColorToPixel(Brush.Color);
-    const int l = std::max(rect.Left, 0), r = std::min(rect.Right, target_.Width());
-    const int t = std::max(rect.Top, 0), b = std::min(rect.Bottom, target_.Height());
-    for (int y = t; y < b; ++y)
-        std::fill(target_.Scanline(y) + l, target_.Scanline(y) + std::max(l, r), fill);
+    FillArea(rect.Left, rect.Top, rect.Right, rect.Bottom, ColorToPixel(Brush.Color));
     Changed();
 }
 
@@ -240,9 +333,18 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle)
 
 void TCanvas::Draw(int x, int y, const TBitmap& picture)
 {
-    const int l = std::max(x, 0), r = std::min(x + picture.Width(), target_.Width());
-    const int t = std::max(y, 0), b = std::min(y + picture.Height(), target_.Height());
-    for (int row = t; row < b && l < r; ++row)
-        std::copy_n(picture.Scanline(row - y) + (l - x), r - l, target_.Scanline(row) + l);
+    std::uint32_t solid;
+    if (&picture != &target_ && x == 0 && y == 0 && picture.Width() == target_.Width() &&
+        picture.Height() == target_.Height()) {
+        // The whole picture: share its pixels rather than copy them.
+        target_.Share(picture);
+    } else if (&picture != &target_ && picture.Solid(solid)) {
+        FillArea(x, y, x + picture.Width(), y + picture.Height(), solid);
+    } else {
+        const int l = std::max(x, 0), r = std::min(x + picture.Width(), target_.Width());
+        const int t = std::max(y, 0), b = std::min(y + picture.Height(), target_.Height());
+        for (int row = t; row < b && l < r; ++row)
+            std::copy_n(picture.Scanline(row - y) + (l - x), r - l, target_.Scanline(row) + l);
+    }
     Changed();
 }

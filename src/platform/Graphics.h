@@ -2,9 +2,10 @@
 // Raster pictures and their drawing surface: plain C++, no window system.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <vector>
+#include <memory>
 
 // A colour as the component library stores it: 0x00BBGGRR for a plain RGB
 // colour; a set top byte marks a system colour that is looked up at use.
@@ -87,6 +88,8 @@ public:
     int PenPosY() const { return penY_; }
 
 private:
+    // Paints the clipped box [l, r) x [t, b) one word; a solid picture of that word stays as it is.
+    void FillArea(int l, int t, int r, int b, std::uint32_t pixel);
     void Changed() const
     {
         if (OnChange)
@@ -98,6 +101,10 @@ private:
 };
 
 // An off-screen picture. A new picture is empty; growing it adds white pixels.
+// Storage is lean but never visible: a picture drawn whole from another shares
+// its pixels, and a picture of one colour keeps only that colour, until
+// something writes. Writing goes through the non-const Scanline, which first
+// gives the picture pixels of its own.
 class TBitmap {
 public:
     TBitmap();
@@ -111,8 +118,10 @@ public:
     TCanvas* Canvas() { return &canvas_; }
 
     // Pixels as 0xFFRRGGBB words, row after row: the layout a screen wants.
-    const std::uint32_t* Scanline(int y) const { return &pixels_[static_cast<std::size_t>(y) * width_]; }
-    std::uint32_t* Scanline(int y) { return &pixels_[static_cast<std::size_t>(y) * width_]; }
+    // A row pointer is good until the picture next changes; a writable one
+    // only until the picture is next drawn from, as the pixels are shared then.
+    const std::uint32_t* Scanline(int y) const { return (data_ ? data_ : Materialize()) + Offset(y); }
+    std::uint32_t* Scanline(int y) { return (writable_ ? writable_ : MakeWritable()) + Offset(y); }
     bool Contains(int x, int y) const
     {
         // Unsigned, a negative coordinate is too large: one test per axis.
@@ -120,11 +129,36 @@ public:
                static_cast<unsigned>(y) < static_cast<unsigned>(height_);
     }
 
+    // Whether every pixel is known to be one word, `pixel`, without reading them.
+    bool Solid(std::uint32_t& pixel) const
+    {
+        pixel = solidPixel_;
+        return solid_;
+    }
+    // Whether the two pictures read the same stored pixels.
+    bool SharesPixelsWith(const TBitmap& other) const { return data_ && data_ == other.data_; }
+
 private:
+    friend class TCanvas;
+    static constexpr std::uint32_t WhitePixel = 0xFFFFFFFFu;
+
+    std::size_t Offset(int y) const { return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_); }
     void Resize(int width, int height);
+    // Every pixel `pixel`, kept as that word alone.
+    void Fill(std::uint32_t pixel);
+    // Shows the pixels of `from`, a picture of the same size, until either writes.
+    void Share(const TBitmap& from);
+    std::uint32_t* Materialize() const;
+    std::uint32_t* MakeWritable();
 
     int width_ = 0, height_ = 0;
-    std::vector<std::uint32_t> pixels_;
+    // Null while the picture is solid and nothing has read its rows.
+    mutable std::shared_ptr<std::uint32_t[]> store_;
+    mutable std::uint32_t* data_ = nullptr;
+    // data_ while the pixels are this picture's alone and need no care before a write, else null.
+    mutable std::uint32_t* writable_ = nullptr;
+    bool solid_ = true;
+    std::uint32_t solidPixel_ = WhitePixel;
     TCanvas canvas_;
 };
 
@@ -142,13 +176,21 @@ inline TColor PixelToColor(std::uint32_t pixel) { return static_cast<TColor>(__b
 inline TColor TCanvas::Pixel(int x, int y) const
 {
     // Outside the picture there is nothing to read; the library answers white.
-    return target_.Contains(x, y) ? PixelToColor(target_.Scanline(y)[x]) : clWhite;
+    if (!target_.Contains(x, y))
+        return clWhite;
+    std::uint32_t pixel;
+    if (target_.Solid(pixel))
+        return PixelToColor(pixel);
+    return PixelToColor(static_cast<const TBitmap&>(target_).Scanline(y)[x]);
 }
 
 inline void TCanvas::SetPixel(int x, int y, TColor color)
 {
     if (!target_.Contains(x, y))
         return;
-    target_.Scanline(y)[x] = ColorToPixel(color);
+    const std::uint32_t pixel = ColorToPixel(color);
+    std::uint32_t solid;
+    if (!target_.Solid(solid) || solid != pixel)
+        target_.Scanline(y)[x] = pixel;
     Changed();
 }

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Bringing up the toolkit: scale factors rounded to whole pixels, and start-up
 // messages held back so that a missing display or a screen too shallow to
-// paint costs the player one line.
+// paint costs the player one line that names the cause.
 #include "platform/Startup.h"
 
+#include "platform/HeldStderr.h"
 #include "platform/SessionBus.h"
 
 #include <QApplication>
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QString>
 #include <QStringList>
@@ -20,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -31,66 +32,101 @@ struct HeldMessage {
     QtMsgType type;
     QByteArray category;
     QString text;
+    bool replaced;
 };
 std::vector<HeldMessage> heldMessages;
+HeldStderr* heldStderr = nullptr;
 
 // Without a display Qt would print several lines and abort with a core dump; a
-// player deserves one line. So while the application starts, Qt's messages
-// wait: a fatal one ends the program quietly, the others follow once it runs.
-// (qApp cannot tell: it is set before the display is opened.)
-// Libraries below Qt, such as the Wayland client, write to stderr directly, so
-// while the application starts the descriptor itself points at a pipe.
-class HeldStderr {
-public:
-    HeldStderr()
-    {
-        std::fflush(stderr);
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
-            return;
-        saved_ = fcntl(2, F_DUPFD_CLOEXEC, 3);
-        if (saved_ < 0 || dup2(ends[1], 2) < 0) {
-            close(ends[0]);
-            close(ends[1]);
-            saved_ = -1;
-            return;
+// player deserves one line that names the cause. So while the application
+// starts, Qt's messages wait: a fatal one ends the program with that line, the
+// others follow once it runs. (qApp cannot tell: it is set before the display
+// is opened.)
+
+// What Qt says while it tries the platform plugins, which the one line replaces.
+bool AboutThePlatform(QtMsgType type, const char* category, const QString& text)
+{
+    return type == QtFatalMsg || QByteArray(category ? category : "").startsWith("qt.qpa") ||
+           text.startsWith(u"Failed to create wl_display");
+}
+
+QString Quoted(const QString& text) { return u'"' + text + u'"'; }
+
+// The reasons each platform plugin that Qt tried gave up, in the order tried.
+QString StartupFailure()
+{
+    static const QRegularExpression notFound(QStringLiteral("^Could not find the Qt platform plugin \"([^\"]*)\""));
+    static const QRegularExpression notLoaded(
+        QStringLiteral("^Could not load the Qt platform plugin \"([^\"]*)\".* even though it was found"));
+    const QString x11 = qEnvironmentVariable("DISPLAY"), wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
+    QStringList reasons;
+    bool onlyDisplays = true;
+    std::optional<QString> x11Tried;
+    bool waylandTried = false;
+    for (const HeldMessage& held : heldMessages) {
+        if (held.text.startsWith(u"could not connect to display "))
+            x11Tried = held.text.mid(29).trimmed();
+        if (held.text.startsWith(u"Failed to create wl_display"))
+            waylandTried = true;
+        if (const auto match = notFound.match(held.text); match.hasMatch()) {
+            reasons << QStringLiteral("the platform plugin %1 could not be found").arg(Quoted(match.captured(1)));
+            onlyDisplays = false;
+        } else if (const auto match = notLoaded.match(held.text); match.hasMatch()) {
+            const QString plugin = match.captured(1);
+            if (plugin == u"xcb" && x11Tried) {
+                reasons << (x11Tried->isEmpty() ? QStringLiteral("DISPLAY is not set")
+                                                : QStringLiteral("the X display %1 could not be opened").arg(*x11Tried));
+            } else if (plugin.startsWith(u"wayland") && waylandTried) {
+                QString reason = wayland.isEmpty()
+                                     ? QStringLiteral("WAYLAND_DISPLAY is not set")
+                                     : QStringLiteral("the Wayland display %1 could not be opened").arg(wayland);
+                if (!wayland.isEmpty() && !wayland.startsWith(u'/') && qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+                    reason += QStringLiteral(" (XDG_RUNTIME_DIR is not set)");
+                reasons << reason;
+            } else {
+                reasons << QStringLiteral("the platform plugin %1 could not be started").arg(Quoted(plugin));
+                onlyDisplays = false;
+            }
+            x11Tried.reset();
+            waylandTried = false;
         }
-        close(ends[1]);
-        pipe_ = ends[0];
     }
-
-    // The real stderr, whether held or not.
-    int Real() const { return saved_ >= 0 ? saved_ : 2; }
-
-    // Points stderr back and passes on what was written meanwhile.
-    void Release()
-    {
-        if (saved_ < 0)
-            return;
-        std::fflush(stderr);
-        dup2(saved_, 2);
-        char buffer[4096];
-        for (ssize_t n; (n = read(pipe_, buffer, sizeof buffer)) > 0;)
-            if (write(2, buffer, static_cast<std::size_t>(n)) < 0)
-                break;
-        close(pipe_);
-        close(saved_);
-        saved_ = pipe_ = -1;
+    reasons.removeDuplicates();
+    if (onlyDisplays && !reasons.isEmpty() && x11.isEmpty() && wayland.isEmpty())
+        return QStringLiteral("no display is set; set DISPLAY or WAYLAND_DISPLAY");
+    if (reasons.isEmpty()) {
+        // A plugin that gave up in its own words: Qt's first line says it best.
+        QString cause = QStringLiteral("the toolkit could not start");
+        for (const HeldMessage& held : heldMessages)
+            if (held.type == QtFatalMsg)
+                cause = held.text.section(u'\n', 0, 0);
+        const QString chosen = qEnvironmentVariable("QT_QPA_PLATFORM").section(u';', 0, 0).section(u':', 0, 0);
+        return chosen.isEmpty() ? cause
+                                : QStringLiteral("the platform plugin %1 could not be started: %2").arg(Quoted(chosen), cause);
     }
-
-private:
-    int saved_ = -1, pipe_ = -1;
-};
-HeldStderr* heldStderr = nullptr;
+    return reasons.join(QStringLiteral("; "));
+}
 
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type == QtFatalMsg) {
-        static const char line[] = "vorlo: no display could be opened; set DISPLAY or WAYLAND_DISPLAY\n";
-        [[maybe_unused]] const ssize_t written = write(heldStderr ? heldStderr->Real() : 2, line, sizeof line - 1);
-        std::_Exit(1);
+    const bool replaced = AboutThePlatform(type, context.category, message);
+    const std::string formatted = (qFormatLogMessage(type, context, message) + u'\n').toStdString();
+    heldMessages.push_back({type, QByteArray(context.category ? context.category : "default"), message, replaced});
+    if (heldStderr)
+        heldStderr->Hold(formatted, replaced);
+    if (type != QtFatalMsg)
+        return;
+    std::string out;
+    if (heldStderr && heldStderr->Holding()) {
+        heldStderr->Release(true);
+    } else {
+        for (const HeldMessage& held : heldMessages)
+            if (!held.replaced)
+                out += (held.text + u'\n').toStdString();
     }
-    heldMessages.push_back({type, QByteArray(context.category ? context.category : "default"), message});
+    out += "vorlo: " + StartupFailure().toStdString() + "\n";
+    [[maybe_unused]] const ssize_t written = write(2, out.data(), out.size());
+    std::_Exit(1);
 }
 
 void ReleaseHeldMessages()
@@ -211,7 +247,7 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
     auto app = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(previousHandler);
     heldStderr = nullptr;
-    held.Release();
+    held.Release(false);
     // Like a missing display, a screen too shallow costs the player one line alone.
     EndOnScreensTooShallow();
     ReleaseHeldMessages();

@@ -22,4 +22,8 @@ struct Widgets {
     // desktops that draw focus only for keyboard users.
     static bool FocusRingShown();
     static void ShowFocusRing(bool shown);
+
+    // The message box open now, which holds back every other window, or null.
+    // On Wayland Qt does not know it as modal.
+    static QWidget* OpenMessageBox();
 };

@@ -96,7 +96,7 @@ TEST_P(EachSize, ShapeLooksTheSameFromEverySide)
 }
 
 // The window's sizes, and the tiles inside the margins of the theme files.
-INSTANTIATE_TEST_SUITE_P(Icon, EachSize, ::testing::Values(16, 32, 48, 64, 128, 256, 14, 28, 42, 56, 112, 224));
+INSTANTIATE_TEST_SUITE_P(Icon, EachSize, ::testing::Values(16, 24, 32, 48, 64, 128, 256, 14, 28, 42, 56, 112, 224));
 
 TEST(Icon, EverySizeFollowsTheThirtyTwoPixelDrawing)
 {
@@ -106,7 +106,7 @@ TEST(Icon, EverySizeFollowsTheThirtyTwoPixelDrawing)
         int size;
         double share;
     };
-    const Case cases[] = {{16, 1.0}, {48, 0.97}, {64, 1.0}, {128, 1.0}, {256, 1.0}};
+    const Case cases[] = {{16, 1.0}, {24, 1.0}, {48, 0.97}, {64, 1.0}, {128, 1.0}, {256, 1.0}};
     const Sized base(32);
     for (const Case& c : cases) {
         const Sized other(c.size);

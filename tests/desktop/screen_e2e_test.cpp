@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -205,21 +206,29 @@ TEST(Screen, DepthsFromFifteenBitsShowTheOpeningAtTheirPrecision)
     }
 }
 
-TEST(Screen, WindowCarriesTheIconAndTheDesktopEntryName)
+// The window's _NET_WM_ICON. Xlib hands 32-bit items over as longs: width,
+// height, then the pixels, per size.
+std::vector<unsigned long> WindowIcon(GameScreen& game)
 {
-    GameScreen game;
     Display* display = game.X().Connection();
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    ASSERT_EQ(XGetWindowProperty(display, game.MainWindow(), XInternAtom(display, "_NET_WM_ICON", False), 0,
-                                 LONG_MAX / 4, False, XA_CARDINAL, &type, &format, &count, &after, &data),
-              Success);
-    // Xlib hands 32-bit items over as longs: width, height, then the pixels, per size.
+    if (XGetWindowProperty(display, game.MainWindow(), XInternAtom(display, "_NET_WM_ICON", False), 0, LONG_MAX / 4,
+                           False, XA_CARDINAL, &type, &format, &count, &after, &data) != Success)
+        return {};
     const std::vector<unsigned long> words(reinterpret_cast<unsigned long*>(data),
                                            reinterpret_cast<unsigned long*>(data) + count);
     XFree(data);
+    return words;
+}
+
+TEST(Screen, WindowCarriesTheIconAndTheDesktopEntryName)
+{
+    GameScreen game;
+    Display* display = game.X().Connection();
+    const std::vector<unsigned long> words = WindowIcon(game);
     TBitmap expected;
     DrawIcon(expected, 32);
     bool found = false;
@@ -244,6 +253,30 @@ TEST(Screen, WindowCarriesTheIconAndTheDesktopEntryName)
     XFree(hint.res_class);
     EXPECT_EQ(instance, "vorlo");
     EXPECT_FALSE(cls.empty());
+}
+
+TEST(Screen, WindowIconHoldsTheWindowSizesEachAsDrawn)
+{
+    GameScreen game;
+    const std::vector<unsigned long> words = WindowIcon(game);
+    // The larger sizes come from the installed theme; the window carries the small ones, once each.
+    std::vector<int> sizes;
+    for (std::size_t i = 0; i + 2 <= words.size();) {
+        const int w = static_cast<int>(words[i]), h = static_cast<int>(words[i + 1]);
+        ASSERT_EQ(w, h);
+        ASSERT_LE(i + 2 + static_cast<std::size_t>(w) * h, words.size());
+        sizes.push_back(w);
+        TBitmap expected;
+        DrawIcon(expected, w);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                wrong += (words[i + 2 + static_cast<std::size_t>(y) * w + x] & 0xFFFFFFFFu) != expected.Scanline(y)[x];
+        EXPECT_EQ(wrong, 0) << "size " << w;
+        i += 2 + static_cast<std::size_t>(w) * h;
+    }
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, std::vector<int>(WindowIconSizes.begin(), WindowIconSizes.end()));
 }
 
 } // namespace

@@ -330,6 +330,12 @@ TEST_F(ScreenReaderTest, TheHelpCommandAnswersWhileItsBoxIsUp)
     Do("Βοήθεια", 0, "menu item");
     const std::optional<Window> box = game->X().WaitForWindow("Vorlo", Ms(5000), {game->MainWindow()});
     ASSERT_TRUE(box.has_value()) << "no help box";
+    // A dialog that holds the game until it is closed, over a window that holds nothing.
+    const auto statesOf = [&](const char* role) {
+        return Strings(Ask({{"op", "states"}, {"name", "Vorlo"}, {"role", role}})["states"]);
+    };
+    EXPECT_TRUE(Has(statesOf("dialog"), "modal"));
+    EXPECT_FALSE(Has(statesOf("frame"), "modal"));
     // The box holds back actions on the board as it holds back the mouse.
     Do("Θήκη 1", 1);
     Do("OK", 0, "push button");

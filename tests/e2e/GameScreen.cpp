@@ -31,6 +31,8 @@ Image Scaled(const Image& picture, int scale)
 
 Box ScaledBox(Box b, int scale) { return {b.x * scale, b.y * scale, b.width * scale, b.height * scale}; }
 
+} // namespace
+
 // The top-left corner of tray cell c1: a black outline corner in the silver
 // backdrop, whose own corner lies 8 pixels up and left of it.
 std::optional<Point> FindClientOrigin(const Image& shot, int scale)
@@ -49,8 +51,6 @@ std::optional<Point> FindClientOrigin(const Image& shot, int scale)
         }
     return std::nullopt;
 }
-
-} // namespace
 
 Box CellBox(Side side, int k)
 {
@@ -179,7 +179,14 @@ GameScreen::GameScreen(Options options) : options_(std::move(options)), x_(std::
     std::optional<Point> origin;
     WaitUntil(
         [&] {
-            const Box outer = x_->OuterGeometry(window_);
+            // Only what lies on the screen can be read back.
+            Box outer = x_->OuterGeometry(window_);
+            outer.width = std::min(outer.x + outer.width, options_.session.width) - std::max(outer.x, 0);
+            outer.height = std::min(outer.y + outer.height, options_.session.height) - std::max(outer.y, 0);
+            outer.x = std::max(outer.x, 0);
+            outer.y = std::max(outer.y, 0);
+            if (outer.width <= 0 || outer.height <= 0)
+                return false;
             if (const auto at = FindClientOrigin(x_->Grab(outer), options_.scale))
                 origin = outer.Origin() + *at;
             return origin.has_value();
@@ -306,9 +313,9 @@ bool GameScreen::ProbeCursor(Point from, const CursorImage& fromLook, Point at, 
 
 Point GameScreen::MenuCommand() const
 {
-    // The caption's dark text on the menu bar, between the window's top and the client area.
-    const Box outer = x_->OuterGeometry(window_);
-    const Box bar{outer.x, outer.y, 200, origin_.y - outer.y};
+    // The caption's dark text on the menu bar, between the window's inner top and the content.
+    const Box inner = x_->ClientGeometry(window_);
+    const Box bar{inner.x, inner.y, 200, origin_.y - inner.y};
     const Image shot = x_->Grab(bar);
     int left = bar.width, right = -1, top = bar.height, bottom = -1;
     for (int y = 0; y < shot.Height(); ++y)

@@ -37,6 +37,10 @@ Image Render(const Scene& scene);
 
 std::string DefaultProgram();
 
+// Where client pixel (0, 0) lies in a picture of the screen that shows the
+// tray's top-left corner, at scale `scale`.
+std::optional<Point> FindClientOrigin(const Image& shot, int scale = 1);
+
 // One running game on its own X server. At scale s every client length is s
 // times the stored one; the probes work in stored (unscaled) client coordinates.
 class GameScreen {

@@ -13,11 +13,16 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/prctl.h>
@@ -74,7 +79,122 @@ int StopChild(pid_t pid)
     return status;
 }
 
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries)
+{
+    auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    for (const std::string& entry : entries) {
+        auto same = std::find_if(env.begin(), env.end(), [&](const std::string& e) { return nameOf(e) == nameOf(entry); });
+        if (same != env.end())
+            *same = entry;
+        else
+            env.push_back(entry);
+    }
+    return env;
+}
+
+// A property's 32-bit items, which Xlib hands over as longs.
+std::vector<unsigned long> LongProperty(Display* display, Window window, const char* name, Atom type)
+{
+    std::vector<unsigned long> out;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, type, &actual, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+        if (format == 32)
+            out.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+        XFree(data);
+    }
+    return out;
+}
+
+bool HasWmState(Display* display, Window window)
+{
+    return !LongProperty(display, window, "WM_STATE", XInternAtom(display, "WM_STATE", False)).empty();
+}
+
+bool Viewable(Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+std::vector<Window> ChildrenOf(Display* display, Window window)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> out;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) && children) {
+        out.assign(children, children + count);
+        XFree(children);
+    }
+    return out;
+}
+
+// The client window a window manager's frame holds, if any.
+std::optional<Window> ClientIn(Display* display, Window frame, int depth = 0)
+{
+    if (HasWmState(display, frame))
+        return frame;
+    if (depth > 4)
+        return std::nullopt;
+    for (Window child : ChildrenOf(display, frame))
+        if (Viewable(display, child))
+            if (const auto client = ClientIn(display, child, depth + 1))
+                return client;
+    return std::nullopt;
+}
+
+// Openbox's own configuration, but for a title font three times the usual size.
+const char TallTitleOpenbox[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <theme>
+    <name>Clearlooks</name>
+    <font place="ActiveWindow"><name>sans</name><size>26</size></font>
+    <font place="InactiveWindow"><name>sans</name><size>26</size></font>
+  </theme>
+  <keyboard>
+    <keybind key="A-F4"><action name="Close"/></keybind>
+  </keyboard>
+</openbox_config>
+)";
+
 } // namespace
+
+std::string NameOf(WindowManager manager)
+{
+    switch (manager) {
+    case WindowManager::Absent:
+        return "none";
+    case WindowManager::Openbox:
+        return "openbox";
+    case WindowManager::OpenboxTallTitle:
+        return "openbox-tall";
+    case WindowManager::Metacity:
+        return "metacity";
+    case WindowManager::IceWM:
+        return "icewm";
+    }
+    return "?";
+}
+
+WindowManager WindowManagerFromEnvironment()
+{
+    const char* chosen = std::getenv("VORLO_E2E_WM");
+    const std::string name = chosen ? chosen : "";
+    for (WindowManager m : {WindowManager::Openbox, WindowManager::OpenboxTallTitle, WindowManager::Metacity,
+                            WindowManager::IceWM})
+        if (NameOf(m) == name)
+            return m;
+    if (!name.empty() && name != "none")
+        throw std::runtime_error("unknown window manager in VORLO_E2E_WM: " + name);
+    return WindowManager::Absent;
+}
 
 Image::Image(int width, int height, std::uint32_t fill)
     : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height, fill)
@@ -130,16 +250,116 @@ XSession::XSession(Options options) : options_(options)
     major = 4;
     minor = 0;
     XFixesQueryVersion(display_, &major, &minor);
+    if (options_.windowManager != WindowManager::Absent) {
+        try {
+            StartWindowManager();
+        } catch (...) {
+            XCloseDisplay(display_);
+            if (managerPid_ > 0)
+                StopChild(managerPid_);
+            StopChild(serverPid_);
+            std::filesystem::remove_all(managerHome_);
+            throw;
+        }
+    }
     // Keep the pointer off every window until a test moves it.
     MoveTo({options_.width - 1, options_.height - 1});
 }
 
 XSession::~XSession()
 {
+    if (watcher_)
+        XCloseDisplay(watcher_);
+    if (managerPid_ > 0)
+        StopChild(managerPid_);
     if (display_)
         XCloseDisplay(display_);
     if (serverPid_ > 0)
         StopChild(serverPid_);
+    if (!managerHome_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(managerHome_, ignored);
+    }
+}
+
+void XSession::StartWindowManager()
+{
+    // A home of its own: no user's settings reach the window manager, and
+    // parallel sessions share nothing.
+    char home[] = "/tmp/vorlo-wm-XXXXXX";
+    if (!mkdtemp(home))
+        throw std::runtime_error("mkdtemp failed");
+    managerHome_ = home;
+    for (const char* dir : {"/config", "/cache", "/data", "/run"})
+        std::filesystem::create_directory(managerHome_ + dir);
+    std::filesystem::permissions(managerHome_ + "/run", std::filesystem::perms::owner_all);
+
+    std::vector<std::string> args;
+    switch (options_.windowManager) {
+    case WindowManager::Openbox:
+        args = {"openbox", "--sm-disable"};
+        break;
+    case WindowManager::OpenboxTallTitle: {
+        const std::string config = managerHome_ + "/rc.xml";
+        std::ofstream(config) << TallTitleOpenbox;
+        args = {"openbox", "--sm-disable", "--config-file", config};
+        break;
+    }
+    case WindowManager::Metacity:
+        args = {"metacity", "--sm-disable", "--no-composite"};
+        break;
+    case WindowManager::IceWM:
+        args = {"icewm"};
+        break;
+    case WindowManager::Absent:
+        return;
+    }
+    std::vector<std::string> env = EnvironmentWith({
+        "DISPLAY=" + displayName_,
+        "HOME=" + managerHome_,
+        "XDG_CONFIG_HOME=" + managerHome_ + "/config",
+        "XDG_CACHE_HOME=" + managerHome_ + "/cache",
+        "XDG_DATA_HOME=" + managerHome_ + "/data",
+        "XDG_RUNTIME_DIR=" + managerHome_ + "/run",
+        // Settings at their defaults, and no session bus to start or to find.
+        "GSETTINGS_BACKEND=memory",
+        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + managerHome_ + "/run/no-bus",
+    });
+    std::vector<char*> argv = CStrings(args);
+    std::vector<char*> envp = CStrings(env);
+    const std::string log = managerHome_ + "/wm.log";
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        DieWithParent(parent);
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out >= 0) {
+            dup2(out, STDOUT_FILENO);
+            dup2(out, STDERR_FILENO);
+        }
+        execvpe(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    managerPid_ = pid;
+
+    // Ready once it names itself on the root window, as EWMH asks.
+    const Window root = DefaultRootWindow(display_);
+    const bool ready = WaitUntil(
+        [&] {
+            const auto check = LongProperty(display_, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+            if (check.empty())
+                return false;
+            const auto self = LongProperty(display_, check[0], "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+            return !self.empty() && self[0] == check[0];
+        },
+        options_.startTimeout);
+    if (!ready) {
+        std::ostringstream text;
+        text << std::ifstream(log).rdbuf();
+        throw std::runtime_error(NameOf(options_.windowManager) + " did not start: " + text.str());
+    }
 }
 
 void XSession::StartServer()
@@ -209,18 +429,26 @@ void XSession::Sync() const { XSync(display_, False); }
 std::vector<Window> XSession::MappedTopLevels() const
 {
     std::vector<Window> out;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
-        return out;
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable)
-            out.push_back(children[i]);
-    }
-    if (children)
-        XFree(children);
+    for (Window child : ChildrenOf(display_, DefaultRootWindow(display_)))
+        if (Viewable(display_, child))
+            out.push_back(ClientIn(display_, child).value_or(child));
     return out;
+}
+
+Window XSession::FrameOf(Window window) const
+{
+    const Window root = DefaultRootWindow(display_);
+    for (;;) {
+        Window r = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display_, window, &r, &parent, &children, &count))
+            return window;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            return window;
+        window = parent;
+    }
 }
 
 std::string XSession::Title(Window window) const
@@ -249,7 +477,22 @@ std::string XSession::Title(Window window) const
     return title;
 }
 
-Box XSession::OuterGeometry(Window window) const
+Box XSession::OuterGeometry(Window window) const { return ClientGeometry(FrameOf(window)); }
+
+std::vector<std::string> XSession::AllowedActions(Window window) const
+{
+    std::vector<std::string> out;
+    for (unsigned long atom : LongProperty(display_, window, "_NET_WM_ALLOWED_ACTIONS", XA_ATOM)) {
+        char* name = XGetAtomName(display_, atom);
+        if (name) {
+            out.emplace_back(name);
+            XFree(name);
+        }
+    }
+    return out;
+}
+
+Box XSession::ClientGeometry(Window window) const
 {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display_, window, &attributes))
@@ -324,6 +567,83 @@ void XSession::DestroyWindow(Window window) const
 {
     XDestroyWindow(display_, window);
     Sync();
+}
+
+namespace {
+
+void SendToRoot(Display* display, Window window, const char* type, std::array<long, 5> data)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, type, False);
+    event.xclient.format = 32;
+    for (std::size_t i = 0; i < data.size(); ++i)
+        event.xclient.data.l[i] = data[i];
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display, False);
+}
+
+} // namespace
+
+void XSession::RequestCloseThroughManager(Window window) const
+{
+    // Source 2: a pager or task bar, which window managers obey.
+    SendToRoot(display_, window, "_NET_CLOSE_WINDOW", {CurrentTime, 2, 0, 0, 0});
+}
+
+void XSession::RequestMinimise(Window window) const
+{
+    SendToRoot(display_, window, "WM_CHANGE_STATE", {IconicState, 0, 0, 0, 0});
+}
+
+bool XSession::Minimised(Window window) const
+{
+    const auto state = LongProperty(display_, window, "WM_STATE", XInternAtom(display_, "WM_STATE", False));
+    return !state.empty() && state[0] == IconicState;
+}
+
+void XSession::WatchFrames()
+{
+    if (watcher_)
+        XCloseDisplay(watcher_);
+    watcher_ = XOpenDisplay(displayName_.c_str());
+    if (!watcher_)
+        throw std::runtime_error("cannot open a second connection to " + displayName_);
+    XSelectInput(watcher_, DefaultRootWindow(watcher_), SubstructureNotifyMask);
+    XSync(watcher_, False);
+}
+
+std::vector<FrameEvent> XSession::FrameEvents()
+{
+    std::vector<FrameEvent> out;
+    if (!watcher_)
+        return out;
+    XSync(watcher_, False);
+    // Where each child of the root is, from its creation on.
+    std::map<Window, Box> where;
+    const Window root = DefaultRootWindow(watcher_);
+    while (XPending(watcher_)) {
+        XEvent event;
+        XNextEvent(watcher_, &event);
+        if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
+            const auto& e = event.xcreatewindow;
+            where[e.window] = {e.x, e.y, e.width + 2 * e.border_width, e.height + 2 * e.border_width};
+        } else if (event.type == ConfigureNotify && event.xconfigure.event == root) {
+            const auto& e = event.xconfigure;
+            where[e.window] = {e.x, e.y, e.width + 2 * e.border_width, e.height + 2 * e.border_width};
+            out.push_back({FrameEvent::Configure, e.window, where[e.window]});
+        } else if (event.type == MapNotify && event.xmap.event == root) {
+            const Window w = event.xmap.window;
+            if (!where.count(w)) {
+                XWindowAttributes a;
+                if (XGetWindowAttributes(watcher_, w, &a))
+                    where[w] = {a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+            }
+            out.push_back({FrameEvent::Map, w, where[w]});
+        }
+    }
+    return out;
 }
 
 Image XSession::Grab(Box area) const

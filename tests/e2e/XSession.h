@@ -84,12 +84,36 @@ struct CursorImage {
 enum Button : unsigned { Left = 1, Middle = 2, Right = 3 };
 enum Modifier : unsigned { NoModifier = 0, Shift = 1u << 0, Control = 1u << 1, Alt = 1u << 2 };
 
-// One Xvfb server with no window manager and a connection to it. Every
-// coordinate is a root (screen) coordinate.
+// The window managers a session can run, all from Debian's packages.
+enum class WindowManager {
+    Absent,
+    Openbox,
+    // Openbox with a title font large enough that a 417-pixel-high frame
+    // leaves the content too little room.
+    OpenboxTallTitle,
+    Metacity,
+    // Whose frame offers resizing whenever the Motif hints ask for it.
+    IceWM,
+};
+std::string NameOf(WindowManager manager);
+// The window manager that VORLO_E2E_WM names ("openbox", "openbox-tall",
+// "metacity", "icewm"), or none when it is unset or empty.
+WindowManager WindowManagerFromEnvironment();
+
+// A frame's event as a client listening on the root window saw it.
+struct FrameEvent {
+    enum Kind { Map, Configure } kind = Configure;
+    Window window = 0;
+    Box at;
+};
+
+// One Xvfb server, by default with no window manager, and a connection to it.
+// Every coordinate is a root (screen) coordinate.
 class XSession {
 public:
     struct Options {
         int width = 1280, height = 1024, depth = 24;
+        WindowManager windowManager = WindowManager::Absent;
         // A click that follows a press of the same button sooner than this,
         // and closer than `doubleClickDistance`, waits so it is not taken as
         // the second half of a double click.
@@ -109,12 +133,21 @@ public:
     Display* Connection() const { return display_; }
     pid_t ServerPid() const { return serverPid_; }
 
+    WindowManager Manager() const { return options_.windowManager; }
+
     // Windows.
-    // The mapped children of the root, bottom to top: with no window manager
-    // these are the top-level windows and popups.
+    // The mapped top-level windows and popups, bottom to top: the children of
+    // the root, or under a window manager the client windows inside its frames.
     std::vector<Window> MappedTopLevels() const;
     std::string Title(Window window) const;
+    // The window with its frame, if a window manager gave it one.
     Box OuterGeometry(Window window) const;
+    // The window itself, without any frame.
+    Box ClientGeometry(Window window) const;
+    // The child of the root that holds the window: its frame, or the window itself.
+    Window FrameOf(Window window) const;
+    // The actions the window manager allows on the window, by atom name.
+    std::vector<std::string> AllowedActions(Window window) const;
     // The first mapped top-level window with this title that is not in `exclude`.
     std::optional<Window> WaitForWindow(std::string_view title, Ms timeout = Ms(10000),
                                         const std::vector<Window>& exclude = {}) const;
@@ -128,6 +161,17 @@ public:
     void RequestClose(Window window) const;
     // Destroys the window outright, as any other client of the server may.
     void DestroyWindow(Window window) const;
+    // Asks the window manager to close the window, as a task bar would.
+    void RequestCloseThroughManager(Window window) const;
+    // Asks the window manager to minimise the window.
+    void RequestMinimise(Window window) const;
+    // Whether the window manager has minimised the window.
+    bool Minimised(Window window) const;
+
+    // Starts recording how the root's children, the frames, are mapped and moved.
+    void WatchFrames();
+    // What was recorded since WatchFrames.
+    std::vector<FrameEvent> FrameEvents();
 
     // Screen.
     Image Grab(Box area) const;
@@ -150,6 +194,7 @@ public:
 
 private:
     void StartServer();
+    void StartWindowManager();
     void HoldModifiers(unsigned modifiers, bool down);
     void Fake(unsigned button, bool down, unsigned modifiers);
 
@@ -157,6 +202,10 @@ private:
     pid_t serverPid_ = -1;
     std::string displayName_;
     Display* display_ = nullptr;
+    pid_t managerPid_ = -1;
+    // The window manager's private home, with its configuration.
+    std::string managerHome_;
+    Display* watcher_ = nullptr;
     struct LastPress {
         unsigned button = 0;
         Point at;

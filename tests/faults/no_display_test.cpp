@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Started where no display can be opened, the game says so in one line and ends with status 1;
-// on a screen it cannot paint likewise; asked for its usage or version, it answers on
-// stdout and ends with status 0.
+// Started where no display can be opened, the game says why in one line and ends with status 1;
+// what else start-up printed is passed on, even should the game die meanwhile; on a screen it
+// cannot paint it says so likewise; asked for its usage or version, it answers on stdout and
+// ends with status 0.
 #include "XSession.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,8 @@ std::string ReadAll(int fd)
 }
 
 // Runs the game with the inherited environment less every display setting, plus `extra`.
-// With `fullStdout` its standard output is a device that takes no byte.
+// Without a runtime directory the Wayland library has its own say. With `fullStdout` its
+// standard output is a device that takes no byte.
 Outcome RunWithout(const std::vector<std::string>& extra, std::vector<std::string> arguments = {},
                    bool fullStdout = false)
 {
@@ -46,7 +48,8 @@ Outcome RunWithout(const std::vector<std::string>& extra, std::vector<std::strin
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         const std::string name = entry.substr(0, entry.find('='));
-        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM" && name != "XAUTHORITY")
+        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM" && name != "XAUTHORITY" &&
+            name != "XDG_RUNTIME_DIR" && name != "XDG_SESSION_TYPE")
             env.push_back(entry);
     }
     env.insert(env.end(), extra.begin(), extra.end());
@@ -99,23 +102,75 @@ std::string UnusedDisplay()
             return ":" + std::to_string(n);
 }
 
-void ExpectOneLineAndStatusOne(const Outcome& outcome)
+::testing::AssertionResult OneLineAndStatusOne(const Outcome& outcome, const std::string& cause)
 {
-    EXPECT_TRUE(outcome.exited) << "killed by a signal: status " << outcome.status;
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.out, "");
-    ASSERT_FALSE(outcome.err.empty());
-    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "more than one line:\n" << outcome.err;
-    EXPECT_NE(outcome.err.find("no display could be opened"), std::string::npos) << outcome.err;
+    if (!outcome.exited)
+        return ::testing::AssertionFailure() << "killed by a signal: status " << outcome.status;
+    if (outcome.status != 1 || !outcome.out.empty())
+        return ::testing::AssertionFailure() << "status " << outcome.status << ", stdout \"" << outcome.out << '"';
+    if (outcome.err != "vorlo: " + cause + "\n")
+        return ::testing::AssertionFailure() << "stderr:\n" << outcome.err;
+    return ::testing::AssertionSuccess();
 }
 
-TEST(NoDisplay, NothingSetEndsWithOneLineAndStatusOne) { ExpectOneLineAndStatusOne(RunWithout({})); }
-
-TEST(NoDisplay, DisplayPointingNowhereEndsWithOneLineAndStatusOne)
+TEST(NoDisplay, EndsWithOneLineThatNamesTheCauseAndStatusOne)
 {
-    ExpectOneLineAndStatusOne(RunWithout({"DISPLAY=" + UnusedDisplay()}));
-    ExpectOneLineAndStatusOne(RunWithout({"DISPLAY=no-such-host.invalid:0"}));
-    ExpectOneLineAndStatusOne(RunWithout({"WAYLAND_DISPLAY=no-such-socket"}));
+    const std::string nowhere = UnusedDisplay();
+    const struct {
+        const char* what;
+        std::vector<std::string> env;
+        std::string cause;
+    } cases[] = {
+        {"nothing set", {}, "no display is set; set DISPLAY or WAYLAND_DISPLAY"},
+        {"X display with no server", {"DISPLAY=" + nowhere}, "the X display " + nowhere + " could not be opened"},
+        {"X display on no host",
+         {"DISPLAY=no-such-host.invalid:0"},
+         "the X display no-such-host.invalid:0 could not be opened"},
+        {"Wayland display with no socket",
+         {"WAYLAND_DISPLAY=no-such-socket"},
+         "the Wayland display no-such-socket could not be opened (XDG_RUNTIME_DIR is not set); DISPLAY is not set"},
+        {"X chosen, display with no server",
+         {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + nowhere},
+         "the X display " + nowhere + " could not be opened"},
+        {"Wayland chosen, nothing set", {"QT_QPA_PLATFORM=wayland"}, "no display is set; set DISPLAY or WAYLAND_DISPLAY"},
+        {"Wayland chosen, display with no socket",
+         {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=no-such-socket", "XDG_RUNTIME_DIR=/tmp"},
+         "the Wayland display no-such-socket could not be opened"},
+        {"plugin missing",
+         {"QT_QPA_PLATFORM=nosuchplugin", "DISPLAY=" + nowhere},
+         "the platform plugin \"nosuchplugin\" could not be found"},
+        {"both plugins tried, both displays named",
+         {"QT_QPA_PLATFORM=wayland;xcb", "WAYLAND_DISPLAY=no-such-socket", "XDG_RUNTIME_DIR=/tmp",
+          "DISPLAY=" + nowhere},
+         "the Wayland display no-such-socket could not be opened; the X display " + nowhere + " could not be opened"},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(OneLineAndStatusOne(RunWithout(c.env), c.cause)) << c.what;
+}
+
+TEST(NoDisplay, WhatStartUpPrintedIsPassedOnWhenTheGameDiesMeanwhile)
+{
+    // Fatal warnings end the game at Qt's first complaint, while stderr is held.
+    const Outcome outcome = RunWithout({"QT_FATAL_WARNINGS=1", "QT_QPA_PLATFORM=wayland;xcb",
+                                        "WAYLAND_DISPLAY=no-such-socket", "DISPLAY=" + UnusedDisplay()});
+    EXPECT_FALSE(outcome.exited);
+    EXPECT_EQ(outcome.status, 128 + SIGABRT);
+    // The Wayland library's own line, written past Qt, and Qt's messages up to the fatal one.
+    EXPECT_NE(outcome.err.find("error: XDG_RUNTIME_DIR"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("Could not load the Qt platform plugin \"wayland\""), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("could not connect to display :"), std::string::npos) << outcome.err;
+}
+
+TEST(NoDisplay, WhatStartUpPrintedBesidesThePlatformIsPassedOnBeforeTheLine)
+{
+    const Outcome outcome = RunWithout({"QT_DEBUG_PLUGINS=1", "QT_QPA_PLATFORM=nosuchplugin"});
+    EXPECT_EQ(outcome.status, 1);
+    const std::string line = "vorlo: the platform plugin \"nosuchplugin\" could not be found\n";
+    ASSERT_GT(outcome.err.size(), line.size());
+    EXPECT_EQ(outcome.err.substr(outcome.err.size() - line.size()), line);
+    EXPECT_NE(outcome.err.find("qt.core.plugin.factoryloader: checking directory path"), std::string::npos);
+    // What the line replaces is left out.
+    EXPECT_EQ(outcome.err.find("Could not find the Qt platform plugin"), std::string::npos) << outcome.err;
 }
 
 // Qt paints nothing on fewer than 15 bits a pixel; the window would stay black.
@@ -140,11 +195,6 @@ TEST(NoDisplay, ScreenTooShallowToPaintEndsWithOneLineAndStatusOneBeforeAnyWindo
         mapped += event.type == MapNotify;
     }
     EXPECT_EQ(mapped, 0) << "a window was shown";
-}
-
-TEST(NoDisplay, ChosenPlatformWithoutItsDisplayEndsWithOneLineAndStatusOne)
-{
-    ExpectOneLineAndStatusOne(RunWithout({"QT_QPA_PLATFORM=xcb", "DISPLAY=" + UnusedDisplay()}));
 }
 
 const std::string Version = "vorlo 1.0.0.0\n";
@@ -199,8 +249,9 @@ TEST(NoDisplay, AnswerThatCannotBeWrittenEndsWithStatusOne)
 
 TEST(NoDisplay, OtherArgumentsChangeNothing)
 {
-    ExpectOneLineAndStatusOne(RunWithout({}, {"--nonsense", "-v", "file.txt"}));
-    ExpectOneLineAndStatusOne(RunWithout({}, {"-help"}));
+    const std::string cause = "no display is set; set DISPLAY or WAYLAND_DISPLAY";
+    EXPECT_TRUE(OneLineAndStatusOne(RunWithout({}, {"--nonsense", "-v", "file.txt"}), cause));
+    EXPECT_TRUE(OneLineAndStatusOne(RunWithout({}, {"-help"}), cause));
 }
 
 } // namespace

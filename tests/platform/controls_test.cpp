@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -180,6 +181,38 @@ TEST_F(Controls, ImagesMakeAWhitePictureOfTheirSizeOnFirstUseAndRepaint)
     EXPECT_EQ(shown.pixelColor(4, 4), QColor(255, 255, 255));
 }
 
+TEST_F(Controls, APictureOfOneColourOrDrawnFromAnotherShowsExactlyItsPixels)
+{
+    QWidget* client = Widgets::ClientOf(*form);
+    const QColor face = client->palette().color(QPalette::Window);
+    // Without a picture a control shows what lies beneath it.
+    EXPECT_EQ(client->grab().toImage().pixelColor(15, 15), face);
+
+    a->Canvas()->Brush.Color = clSilver;
+    a->Canvas()->FillRect(Rect(0, 0, 20, 20));
+    TBitmap source;
+    source.SetWidth(20);
+    source.SetHeight(20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            source.Canvas()->SetPixel(x, y, RGB(12 * x, 12 * y, 100));
+    b->Canvas()->Draw(0, 0, source);
+    // Written after the draw, the source must not show in b.
+    source.Canvas()->SetPixel(5, 5, clRed);
+
+    const QImage shown = client->grab().toImage();
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            // b lies on top of a's last column.
+            if (x < 19) {
+                ASSERT_EQ(shown.pixelColor(10 + x, 10 + y), QColor(192, 192, 192)) << "a at " << x << "," << y;
+            }
+            ASSERT_EQ(shown.pixelColor(29 + x, 10 + y), QColor(12 * x, 12 * y, 100)) << "b at " << x << "," << y;
+        }
+    EXPECT_EQ(shown.pixelColor(9, 10), face);
+    EXPECT_EQ(shown.pixelColor(49, 10), face);
+}
+
 TEST_F(Controls, CursorsMapToTheHandAndTheOrdinaryArrow)
 {
     a->SetCursor(crHandPoint);
@@ -259,6 +292,68 @@ TEST(MessageBox, CaptionedWithTheTitleOneOkButtonClosedByEnterOrEsc)
         EXPECT_EQ(text, "Καλημέρα");
         EXPECT_EQ(buttons, std::vector<std::string>{"OK"});
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+TEST(MessageBox, OffersMovingAndClosingOnlyAndReadsAsModalDialog)
+{
+    Qt::WindowFlags flags;
+    QSize minimum, maximum;
+    QAccessible::Role role = QAccessible::NoRole;
+    bool modal = false;
+    WhenModal([&](QWidget* box) {
+        flags = box->windowFlags();
+        minimum = box->minimumSize();
+        maximum = box->maximumSize();
+        if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box)) {
+            role = face->role();
+            modal = face->state().modal;
+        }
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    ShowMessage("Καλημέρα");
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
+    EXPECT_EQ(minimum, maximum) << "a box that can be resized";
+    EXPECT_EQ(role, QAccessible::Dialog);
+    EXPECT_TRUE(modal);
+}
+
+TEST(MessageBox, LinesAsWideAsTheTextNeedsUpToHalfTheScreen)
+{
+    const int half = QGuiApplication::primaryScreen()->geometry().width() / 2;
+    const struct {
+        std::string text;
+        bool wraps;
+    } cases[] = {{"Καλημέρα", false},
+                 {[] {
+                      std::string words;
+                      for (int i = 0; i < 60; ++i)
+                          words += "λέξη ";
+                      return words;
+                  }(),
+                  true}};
+    for (const auto& c : cases) {
+        QRect label;
+        int lineHeight = 0, naturalWidth = 0;
+        WhenModal([&](QWidget* box) {
+            const QLabel* text = box->findChild<QLabel*>();
+            ASSERT_NE(text, nullptr);
+            label = text->geometry();
+            lineHeight = text->fontMetrics().height();
+            naturalWidth = text->fontMetrics().horizontalAdvance(text->text());
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        ShowMessage(c.text);
+        SCOPED_TRACE(c.text.substr(0, 20));
+        EXPECT_LE(label.width(), half);
+        if (c.wraps) {
+            EXPECT_GT(label.height(), lineHeight);
+            EXPECT_GT(label.width(), half * 3 / 4) << "lines stop short of the room they have";
+        } else {
+            EXPECT_EQ(label.height(), lineHeight);
+            EXPECT_GE(label.width(), naturalWidth);
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include "play/Selecting.h"
 
+#include <algorithm>
+
 namespace {
 
 void Press(TImage* cell, TMouseButton button, TShiftState shift = 0, int x = 51, int y = 51)
@@ -94,4 +96,26 @@ TEST_F(Rotating, ATurnedTileStaysTurnedWhereverItGoesAndCursorsStayPut)
     TrayCellClick(2);
     EXPECT_EQ(PixelsOf(*Form1->c2->Picture()), Turned(tile, 2));
     EXPECT_EQ(CheckCellsShowTheState(), "");
+}
+
+TEST_F(Rotating, WritesIntoATilePictureReachNoCellUntilItIsDrawnAgain)
+{
+    // The opening position: c9 shows tile 9, every board cell the empty-cell picture.
+    const Pixels tile = PixelsOf(*TilePictures[9]), empty = PixelsOf(*TilePictures[0]);
+    const Pixels turned = Turned(tile, 1);
+    // Row by row through the picture's own rows, as a turn writes.
+    for (int y = 0; y < CellSize; ++y)
+        std::copy_n(turned.begin() + y * CellSize, CellSize, TilePictures[9]->Scanline(y));
+    EXPECT_EQ(PixelsOf(*Form1->c9->Picture()), tile);
+    DrawTrayCell(9, 9);
+    EXPECT_EQ(PixelsOf(*Form1->c9->Picture()), turned);
+
+    // A press turns the picture and draws only its own cell again.
+    const Pixels c8 = PixelsOf(*Form1->c8->Picture());
+    Press(Form1->c9, mbRight);
+    EXPECT_EQ(PixelsOf(*Form1->c9->Picture()), Turned(tile, 2));
+    EXPECT_EQ(PixelsOf(*Form1->c8->Picture()), c8);
+    for (int k = 1; k <= 9; ++k)
+        EXPECT_EQ(PixelsOf(*Board().Cell(k)->Picture()), empty) << "p" << k;
+    EXPECT_EQ(PixelsOf(*TilePictures[0]), empty);
 }

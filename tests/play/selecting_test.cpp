@@ -128,6 +128,31 @@ TEST_F(Marking, OnlyTheBackgroundChangesWhateverTheDiscColours)
     EXPECT_EQ(Form1->c4->Canvas()->Pixel(51, 82), clBlack);
 }
 
+TEST_F(Marking, TheMarkStaysInItsCellWhereCellsShowOnePicture)
+{
+    // All nine board cells show the empty-cell picture; one of them is marked.
+    const Pixels empty = PixelsOf(*TilePictures[0]);
+    MarkBoardCell(5, true);
+    EXPECT_EQ(PixelsOf(*Board().Cell(5)->Picture()), Marked(empty));
+    EXPECT_EQ(PixelsOf(*TilePictures[0]), empty) << "the mark must not reach the tile's own picture";
+    for (int k = 1; k <= 9; ++k) {
+        if (k != 5) {
+            EXPECT_EQ(PixelsOf(*Board().Cell(k)->Picture()), empty) << "p" << k;
+        }
+    }
+    MarkBoardCell(5, false);
+    EXPECT_EQ(PixelsOf(*Board().Cell(5)->Picture()), empty);
+
+    // A tile moved onto the marked cell's neighbours, then selected there.
+    TrayCellClick(3);
+    BoardCellClick(4);
+    const Pixels tile = PixelsOf(*TilePictures[3]);
+    BoardCellClick(4);
+    EXPECT_EQ(PixelsOf(*Board().Cell(4)->Picture()), Marked(tile));
+    EXPECT_EQ(PixelsOf(*TilePictures[3]), tile);
+    EXPECT_EQ(CheckCellsShowTheState(), "");
+}
+
 TEST_F(Marking, AnIndexOutsideOneToNineIsIgnored)
 {
     const Pixels before = PixelsOf(*Form1->c1->Picture());

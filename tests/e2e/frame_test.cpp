@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: MIT
+// Under the real window manager VORLO_E2E_WM names: the window's place and
+// size with its frame, the help box's place, width and offered actions, and closing.
+#include "GameScreen.h"
+
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace e2e {
+namespace {
+
+GameScreen::Options UnderTheManager(int width = 1280, int height = 1024)
+{
+    GameScreen::Options options;
+    options.session.windowManager = WindowManagerFromEnvironment();
+    options.session.width = width;
+    options.session.height = height;
+    return options;
+}
+
+bool Has(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Openbox offers minimising on every dialog, whatever the dialog asks for.
+bool MinimisesEveryDialog(WindowManager manager)
+{
+    return manager == WindowManager::Openbox || manager == WindowManager::OpenboxTallTitle;
+}
+
+std::string Describe(Box b)
+{
+    std::ostringstream out;
+    out << b.width << " x " << b.height << " at (" << b.x << ", " << b.y << ")";
+    return out.str();
+}
+
+TEST(Frame, StoredPlaceAndSizeUnlessTheContentWouldNotFit)
+{
+    GameScreen game(UnderTheManager());
+    const Box outer = game.X().OuterGeometry(game.MainWindow());
+    const Box inner = game.X().ClientGeometry(game.MainWindow());
+    ASSERT_NE(outer, inner) << "no frame around the window";
+    EXPECT_EQ(outer.Origin(), (Point{51, 75}));
+    // What the frame and the menu bar take; the content needs the rest.
+    const Point chrome{outer.width - inner.width + game.Origin().x - inner.x,
+                       outer.height - inner.height + game.Origin().y - inner.y};
+    EXPECT_EQ(outer.width, std::max(708, chrome.x + ClientSize.x)) << Describe(outer);
+    EXPECT_EQ(outer.height, std::max(417, chrome.y + ClientSize.y)) << Describe(outer);
+    EXPECT_GE(inner.x + inner.width, game.Origin().x + ClientSize.x);
+    EXPECT_GE(inner.y + inner.height, game.Origin().y + ClientSize.y);
+    EXPECT_TRUE(game.WaitForScene(Scene::Opening()));
+}
+
+TEST(HelpBox, CentredWithItsFrameFromTheMomentItShows)
+{
+    GameScreen game(UnderTheManager());
+    game.X().WatchFrames();
+    const Window box = game.OpenHelp();
+    ASSERT_NE(box, 0u);
+    // Time for a late correction, were there one, before looking.
+    std::this_thread::sleep_for(Ms(500));
+    const Box frame = game.X().OuterGeometry(box);
+    EXPECT_NE(frame, game.X().ClientGeometry(box)) << "no frame around the box";
+    // The centre to within one pixel, in doubled coordinates.
+    EXPECT_NEAR(2 * frame.x + frame.width, 1280, 2) << Describe(frame);
+    EXPECT_NEAR(2 * frame.y + frame.height, 1024, 2) << Describe(frame);
+
+    const Window holder = game.X().FrameOf(box);
+    bool mapped = false;
+    std::vector<std::string> elsewhere;
+    for (const FrameEvent& event : game.X().FrameEvents()) {
+        if (event.window != holder)
+            continue;
+        mapped = mapped || event.kind == FrameEvent::Map;
+        if (mapped && !(event.at == frame))
+            elsewhere.push_back(Describe(event.at));
+    }
+    EXPECT_TRUE(mapped);
+    EXPECT_TRUE(elsewhere.empty()) << "shown at " << ::testing::PrintToString(elsewhere) << " before "
+                                   << Describe(frame);
+}
+
+// The text's lines in the box: rows of dark pixels that start at the left margin.
+std::vector<Box> TextLines(const Image& inside)
+{
+    std::vector<Box> lines;
+    std::optional<Box> line;
+    for (int y = 0; y < inside.Height(); ++y) {
+        int left = inside.Width(), right = -1;
+        for (int x = 0; x < inside.Width(); ++x) {
+            const std::uint32_t p = inside.At(x, y);
+            if (((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3 < 100) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        const bool text = right >= 0 && left < 30;
+        if (text && line) {
+            line->x = std::min(line->x, left);
+            line->width = std::max(line->x + line->width, right + 1) - line->x;
+            line->height = y + 1 - line->y;
+        } else if (text) {
+            line = Box{left, y, right + 1 - left, 1};
+        } else if (line) {
+            lines.push_back(*line);
+            line.reset();
+        }
+    }
+    return lines;
+}
+
+TEST(HelpBox, LinesAsWideAsTheTextNeedsUpToHalfTheScreen)
+{
+    const struct {
+        int width, height;
+        std::size_t lines;
+    } screens[] = {{1280, 1024, 3}, {640, 480, 6}};
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(std::to_string(screen.width) + " x " + std::to_string(screen.height));
+        GameScreen game(UnderTheManager(screen.width, screen.height));
+        const Window box = game.OpenHelp();
+        ASSERT_NE(box, 0u);
+        Image inside;
+        std::vector<Box> lines;
+        // Until the box has painted its text.
+        WaitUntil([&] {
+            const Box at = game.X().ClientGeometry(box);
+            inside = game.X().Grab(at);
+            lines = TextLines(inside);
+            return lines.size() == screen.lines;
+        });
+        EXPECT_EQ(lines.size(), screen.lines) << SaveArtifact(inside, "box");
+        int widest = 0;
+        for (const Box& line : lines)
+            widest = std::max(widest, line.width);
+        EXPECT_LE(widest, screen.width / 2);
+        // Wrapped between words, a line falls short of the room by less than a word.
+        EXPECT_GT(widest, screen.width / 2 - 100);
+    }
+}
+
+TEST(HelpBox, OffersMovingAndClosingOnly)
+{
+    GameScreen game(UnderTheManager());
+    const Window box = game.OpenHelp();
+    ASSERT_NE(box, 0u);
+    std::vector<std::string> actions;
+    ASSERT_TRUE(WaitUntil([&] {
+        actions = game.X().AllowedActions(box);
+        return !actions.empty();
+    }));
+    SCOPED_TRACE(::testing::PrintToString(actions));
+    EXPECT_TRUE(Has(actions, "_NET_WM_ACTION_MOVE"));
+    EXPECT_TRUE(Has(actions, "_NET_WM_ACTION_CLOSE"));
+    for (const char* never : {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+        EXPECT_FALSE(Has(actions, never)) << never;
+    if (!MinimisesEveryDialog(game.X().Manager())) {
+        EXPECT_FALSE(Has(actions, "_NET_WM_ACTION_MINIMIZE"));
+        return;
+    }
+    // Where minimising is offered anyway, it takes the main window along: no
+    // blocked window is left in sight without its box. (The box's own
+    // activation, should it come late, may bring both back; that is fine too.)
+    ASSERT_TRUE(game.X().WaitForFocus(box));
+    game.X().RequestMinimise(box);
+    int alone = 0;
+    bool both = false;
+    const auto end = std::chrono::steady_clock::now() + Ms(2000);
+    while (std::chrono::steady_clock::now() < end && alone < 3) {
+        const bool boxHidden = game.X().Minimised(box), mainHidden = game.X().Minimised(game.MainWindow());
+        both = both || (boxHidden && mainHidden);
+        // Two property changes apart, the window manager may be seen between them once.
+        alone = boxHidden && !mainHidden ? alone + 1 : 0;
+        std::this_thread::sleep_for(Ms(20));
+    }
+    EXPECT_LT(alone, 3) << "the box was minimised and the main window left shown";
+    EXPECT_TRUE(both || !game.X().Minimised(box));
+}
+
+TEST(Close, AltF4EndsTheGame)
+{
+    GameScreen game(UnderTheManager());
+    ASSERT_TRUE(game.X().WaitForFocus(game.MainWindow()));
+    game.X().Key(XK_F4, Alt);
+    EXPECT_EQ(game.Process().WaitForExit(), 0);
+}
+
+TEST(Close, ThroughTheWindowManagerEndsTheGame)
+{
+    GameScreen game(UnderTheManager());
+    game.X().RequestCloseThroughManager(game.MainWindow());
+    EXPECT_EQ(game.Process().WaitForExit(), 0);
+}
+
+TEST(Close, AltF4OnTheHelpBoxIsOkAndClosingTheWindowWithTheBoxOpenEndsTheGame)
+{
+    GameScreen game(UnderTheManager());
+    Window box = game.OpenHelp();
+    ASSERT_NE(box, 0u);
+    ASSERT_TRUE(game.X().WaitForFocus(box));
+    game.X().Key(XK_F4, Alt);
+    ASSERT_TRUE(game.X().WaitForUnmap(box));
+    EXPECT_FALSE(game.Process().WaitForExit(Ms(500)));
+    EXPECT_TRUE(game.WaitForScene(Scene::Opening()));
+
+    box = game.OpenHelp();
+    ASSERT_NE(box, 0u);
+    game.X().RequestCloseThroughManager(game.MainWindow());
+    EXPECT_EQ(game.Process().WaitForExit(), 0);
+}
+
+} // namespace
+} // namespace e2e
