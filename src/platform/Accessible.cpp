@@ -351,12 +351,13 @@ void NotifySelectedChanged(QWidget* view, bool selected)
 void NotifyDescriptionChanged(QWidget* view)
 {
     // This toolkit's bridge sends a changed description with the object in
-    // place of the text, and screen readers drop it; a changed name, a state,
-    // a value or a text interface fare no better, and a focus event for the
-    // object that has the focus already is ignored. What every screen reader
-    // reads is a newly focused object: so the focused image gets a new
-    // accessible object, with the same name, role and description as always,
-    // and the focus is raised on it, once the handler that changed it is done.
+    // place of the text, and the screen reader drops it; a changed name, a
+    // state, a value or a text interface fare no better, and a focus event
+    // for the object that has the focus already is ignored. What it does read
+    // is a newly focused object: so the focused image gets a new accessible
+    // object, with the same name, role and description as ever, and the focus
+    // is raised on it once the handler that changed it is done. Only while a
+    // screen reader listens, since the toolkit keeps a little for each object.
     if (!QAccessible::isActive() || !view->hasFocus())
         return;
     Later(view, [view] {
