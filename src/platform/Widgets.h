@@ -4,6 +4,7 @@
 
 #include "platform/Controls.h"
 
+class QImage;
 class QObject;
 class QWidget;
 
@@ -15,6 +16,8 @@ struct Widgets {
     // A form's top-level window, and the client area below its menu bar.
     static QWidget* WindowOf(const TForm& form);
     static QWidget* ClientOf(const TForm& form);
+    // The picture's pixels as an image that shares them; the picture must outlive it.
+    static QImage Pixels(const TBitmap& picture);
     // Whether the object is the client area of a form.
     static bool IsClient(const QObject* object);
 

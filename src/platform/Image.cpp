@@ -1,0 +1,386 @@
+// SPDX-License-Identifier: MIT
+// Image controls on Qt Widgets: their pictures on screen, the mouse rules, focus and its ring.
+#include "platform/Controls.h"
+
+#include "platform/Accessible.h"
+#include "platform/Keys.h"
+#include "platform/Widgets.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+TMouseButton ButtonOf(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::RightButton:
+        return mbRight;
+    case Qt::MiddleButton:
+        return mbMiddle;
+    default:
+        return mbLeft;
+    }
+}
+
+TShiftState ShiftOf(const QMouseEvent* event)
+{
+    TShiftState shift = 0;
+    const auto mods = event->modifiers();
+    const auto buttons = event->buttons();
+    if (mods & Qt::ShiftModifier)
+        shift |= ssShift;
+    if (mods & Qt::AltModifier)
+        shift |= ssAlt;
+    if (mods & Qt::ControlModifier)
+        shift |= ssCtrl;
+    if (buttons & Qt::LeftButton)
+        shift |= ssLeft;
+    if (buttons & Qt::RightButton)
+        shift |= ssRight;
+    if (buttons & Qt::MiddleButton)
+        shift |= ssMiddle;
+    return shift;
+}
+
+bool HandledButton(Qt::MouseButton b)
+{
+    return b == Qt::LeftButton || b == Qt::RightButton || b == Qt::MiddleButton;
+}
+
+bool focusRingShown = false;
+
+bool IsModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Two bands, light outside and dark inside, so that one of them stands out on any picture.
+constexpr int RingBand = 2;
+constexpr QRgb RingOuter = 0xFFFFFFFF, RingInner = 0xFF000000;
+
+void DrawFocusRing(QPainter& painter, const QRect& square)
+{
+    for (const auto& [inset, colour] : {std::pair{0, RingOuter}, std::pair{RingBand, RingInner}}) {
+        const QRect r = square.adjusted(inset, inset, -inset, -inset);
+        const QColor c = QColor::fromRgb(colour);
+        painter.fillRect(QRect(r.left(), r.top(), r.width(), RingBand), c);
+        painter.fillRect(QRect(r.left(), r.bottom() - RingBand + 1, r.width(), RingBand), c);
+        painter.fillRect(QRect(r.left(), r.top() + RingBand, RingBand, r.height() - 2 * RingBand), c);
+        painter.fillRect(QRect(r.right() - RingBand + 1, r.top() + RingBand, RingBand, r.height() - 2 * RingBand), c);
+    }
+}
+
+// Repaints where the ring was and where it now is.
+void RefreshFocusRing();
+
+// Pixel art: at any screen scale each picture pixel stays one solid block. A
+// picture of one colour is that colour's fill, without reading its pixels.
+void DrawPicture(QPainter& painter, const TBitmap& picture)
+{
+    const QRect area(0, 0, picture.Width(), picture.Height());
+    std::uint32_t pixel;
+    if (picture.Solid(pixel)) {
+        painter.fillRect(area, QColor::fromRgb(pixel));
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(area, Widgets::Pixels(picture));
+}
+
+} // namespace
+
+QImage Widgets::Pixels(const TBitmap& picture)
+{
+    return QImage(reinterpret_cast<const uchar*>(picture.Scanline(0)), picture.Width(), picture.Height(),
+                  picture.Width() * 4, QImage::Format_RGB32);
+}
+
+
+// Shows an image control's picture and turns Qt's mouse events into the
+// press and click rules the game expects.
+class TImage::View : public QWidget {
+public:
+    View(TImage& owner, QWidget* parent) : QWidget(parent), owner_(owner) {}
+
+    TImage& Owner() const { return owner_; }
+
+    // A picture that covers the control is all there is to see there, so
+    // nothing beneath it needs painting.
+    void UpdateOpaque()
+    {
+        const TBitmap* picture = owner_.Picture();
+        setAttribute(Qt::WA_OpaquePaintEvent,
+                     picture && picture->Width() >= width() && picture->Height() >= height());
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            // A modifier held for a click is not yet a sign of keyboard use.
+            if (!IsModifierKey(key->key()))
+                Widgets::ShowFocusRing(true);
+            const TKey code = KeyOf(*key);
+            if (code && owner_.form_ && owner_.form_->KeyDown(code, ShiftOf(*key)))
+                return true;
+        }
+        return QWidget::event(event);
+    }
+
+    void focusInEvent(QFocusEvent*) override { RefreshFocusRing(); }
+    void focusOutEvent(QFocusEvent*) override { RefreshFocusRing(); }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        PaintPicture();
+        PaintFocusRing();
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        Widgets::ShowFocusRing(false);
+        Press(event, false);
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        Widgets::ShowFocusRing(false);
+        // Qt also reports a quick press on a neighbouring control as a double
+        // click; only a second press on the same control counts as one.
+        const bool same = lastPress == this && lastButton == event->button();
+        Press(event, same);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return;
+        const bool click = clickArmed_ && rect().contains(event->position().toPoint());
+        clickArmed_ = false;
+        if (click)
+            owner_.Click();
+    }
+
+private:
+    void PaintPicture()
+    {
+        const TBitmap* picture = owner_.Picture();
+        if (!picture || picture->Width() == 0 || picture->Height() == 0)
+            return;
+        QPainter painter(this);
+        DrawPicture(painter, *picture);
+    }
+
+    // Drawn over the pictures, never into them: every image that the focused
+    // one overlaps draws the part of its ring that falls on it, so the ring
+    // lies whole on top.
+    void PaintFocusRing()
+    {
+        if (!focusRingShown)
+            return;
+        const auto* focused = dynamic_cast<const View*>(QApplication::focusWidget());
+        if (!focused || focused->parentWidget() != parentWidget())
+            return;
+        const QRect square = focused->geometry().translated(-pos());
+        if (!square.intersects(rect()))
+            return;
+        QPainter painter(this);
+        DrawFocusRing(painter, square);
+    }
+
+    void Press(QMouseEvent* event, bool secondOfDouble)
+    {
+        const Qt::MouseButton button = event->button();
+        if (!HandledButton(button))
+            return;
+        lastPress = this;
+        lastButton = button;
+        if (button == Qt::LeftButton)
+            clickArmed_ = !secondOfDouble;
+        const QPoint at = event->position().toPoint();
+        const TShiftState shift = ShiftOf(event) | (secondOfDouble ? ssDouble : 0);
+        owner_.MouseDown(ButtonOf(button), shift, at.x(), at.y());
+    }
+
+    static inline QPointer<View> lastPress;
+    static inline Qt::MouseButton lastButton = Qt::NoButton;
+    TImage& owner_;
+    bool clickArmed_ = false;
+};
+
+namespace {
+
+// Where the ring was last shown, in its parent's coordinates.
+QPointer<QWidget> ringParent;
+QRect ringArea;
+
+// Cells paint opaque, so the ring's area is repainted by asking each cell
+// that it touches, one rectangle each: an update of the parent alone would
+// not reach them, and Qt paints a region of several rectangles many times slower.
+void UpdateCellsIn(QWidget* parent, const QRect& area)
+{
+    if (!parent || area.isEmpty())
+        return;
+    for (QObject* child : parent->children()) {
+        auto* view = qobject_cast<QWidget*>(child);
+        if (view && view->focusPolicy() != Qt::NoFocus && Widgets::ImageOf(view) && view->geometry().intersects(area))
+            view->update(area.intersected(view->geometry()).translated(-view->pos()));
+    }
+}
+
+void RefreshFocusRing()
+{
+    QWidget* focus = QApplication::focusWidget();
+    const QWidget* focused = focusRingShown && Widgets::ImageOf(focus) ? focus : nullptr;
+    QWidget* parent = focused ? focused->parentWidget() : nullptr;
+    const QRect area = parent ? focused->geometry() : QRect();
+    UpdateCellsIn(ringParent, ringArea);
+    UpdateCellsIn(parent, area);
+    ringParent = parent;
+    ringArea = area;
+}
+
+} // namespace
+
+TImage::TImage(TForm* owner)
+    : TComponent(owner), form_(owner), view_(new View(*this, owner ? Widgets::ClientOf(*owner) : nullptr))
+{
+    view_->setGeometry(left_, top_, width_, height_);
+    view_->show();
+}
+
+TImage::~TImage() { delete view_; }
+
+QWidget* Widgets::Of(const TImage& image) { return image.view_; }
+
+TImage* Widgets::ImageOf(const QObject* object)
+{
+    const auto* view = dynamic_cast<const TImage::View*>(object);
+    return view ? &view->Owner() : nullptr;
+}
+
+bool Widgets::FocusRingShown() { return focusRingShown; }
+
+void Widgets::ShowFocusRing(bool shown)
+{
+    if (shown == focusRingShown)
+        return;
+    focusRingShown = shown;
+    RefreshFocusRing();
+}
+
+void TImage::SetBounds(int left, int top, int width, int height)
+{
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    view_->setGeometry(left, top, width, height);
+    view_->UpdateOpaque();
+}
+
+void TImage::SetCursor(TCursor cursor)
+{
+    cursor_ = cursor;
+    if (cursor == crHandPoint)
+        view_->setCursor(Qt::PointingHandCursor);
+    else
+        view_->unsetCursor();
+}
+
+void TImage::SetAccessibleName(const std::string& name) { view_->setAccessibleName(QString::fromStdString(name)); }
+
+void TImage::SetAccessibleDescription(const std::string& description)
+{
+    const QString text = QString::fromStdString(description);
+    if (text == view_->accessibleDescription())
+        return;
+    view_->setAccessibleDescription(text);
+    NotifyDescriptionChanged(view_);
+}
+
+std::string TImage::AccessibleName() const { return view_->accessibleName().toStdString(); }
+std::string TImage::AccessibleDescription() const { return view_->accessibleDescription().toStdString(); }
+
+void TImage::SetAccessibleMembers(const std::vector<TImage*>& members)
+{
+    for (TImage* member : members_)
+        member->group_ = nullptr;
+    members_ = members;
+    for (TImage* member : members_)
+        member->group_ = this;
+}
+
+void TImage::SetAccessibleSelected(bool selected)
+{
+    if (selected == selected_)
+        return;
+    selected_ = selected;
+    NotifySelectedChanged(view_, selected);
+}
+
+void TImage::SetAccessibleRightPress(const std::string& name, const std::string& localizedName)
+{
+    rightPressName_ = name;
+    rightPressLocalizedName_ = localizedName;
+}
+
+void TImage::SetTabStop(bool tabStop)
+{
+    tabStop_ = tabStop;
+    view_->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+bool TImage::Focused() const { return view_->hasFocus(); }
+
+void TImage::SetFocus()
+{
+    if (tabStop_)
+        view_->setFocus(Qt::OtherFocusReason);
+}
+
+TCanvas* TImage::Canvas()
+{
+    if (!picture_) {
+        picture_ = std::make_unique<TBitmap>();
+        picture_->SetWidth(width_);
+        picture_->SetHeight(height_);
+        picture_->Canvas()->OnChange = [view = view_] { view->update(); };
+        view_->UpdateOpaque();
+    }
+    return picture_->Canvas();
+}
+
+void TImage::Click()
+{
+    if (OnClick)
+        SafeCall([&] { OnClick(this); });
+}
+
+void TImage::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (OnMouseDown)
+        SafeCall([&] { OnMouseDown(this, button, shift, x, y); });
+}
+
