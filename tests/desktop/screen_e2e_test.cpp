@@ -107,6 +107,25 @@ private:
     char path_[32] = "/tmp/vorlo-runtime-XXXXXX";
 };
 
+// A game whose stderr goes to `file`, fresh for each start.
+GameScreen::Options WithStderr(const std::string& file, const RuntimeDirectory& runtime,
+                               std::vector<std::string> environment)
+{
+    std::filesystem::remove(file);
+    GameScreen::Options options;
+    options.program = VORLO_GAME_WITH_STDERR;
+    environment.push_back("VORLO_STDERR=" + file);
+    environment.push_back("XDG_RUNTIME_DIR=" + runtime.Path());
+    options.environment = std::move(environment);
+    return options;
+}
+
+std::string Contents(const std::string& path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 TEST(Screen, UnusableScaleIsIgnoredWithOneLineAndTheGameStartsAtScaleOne)
 {
     RuntimeDirectory runtime;
@@ -115,10 +134,7 @@ TEST(Screen, UnusableScaleIsIgnoredWithOneLineAndTheGameStartsAtScaleOne)
         if (c.scale != 0)
             continue;
         SCOPED_TRACE(Describe(c));
-        std::filesystem::remove(stderrFile);
-        GameScreen::Options options;
-        options.program = VORLO_GAME_WITH_STDERR;
-        options.environment = {Describe(c), "VORLO_STDERR=" + stderrFile, "XDG_RUNTIME_DIR=" + runtime.Path()};
+        GameScreen::Options options = WithStderr(stderrFile, runtime, {Describe(c)});
         // Room for a window at a wrong scale to show itself wrong rather than cut off.
         options.session.width = 1600;
         options.session.height = 1200;
@@ -127,9 +143,7 @@ TEST(Screen, UnusableScaleIsIgnoredWithOneLineAndTheGameStartsAtScaleOne)
         const Box outer = game.X().OuterGeometry(game.MainWindow());
         EXPECT_LT(outer.width, 2 * ClientSize.x);
         EXPECT_LT(outer.height, 2 * ClientSize.y);
-        std::ifstream in(stderrFile);
-        const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(said, "vorlo: ignoring " + std::string(c.variable) + "=\"" + c.value +
+        EXPECT_EQ(Contents(stderrFile), "vorlo: ignoring " + std::string(c.variable) + "=\"" + c.value +
                             "\": a scale must be a whole number from 1 to 8; starting at scale 1\n");
     }
 }
@@ -138,11 +152,7 @@ TEST(Screen, FactorsThatMultiplyBeyondEightKeepTheWholeOneAlone)
 {
     RuntimeDirectory runtime;
     const std::string stderrFile = VORLO_DESKTOP_OUTPUT_DIR "/multiplied_scale.stderr";
-    std::filesystem::remove(stderrFile);
-    GameScreen::Options options;
-    options.program = VORLO_GAME_WITH_STDERR;
-    options.environment = {"QT_SCALE_FACTOR=3", "QT_SCREEN_SCALE_FACTORS=3", "VORLO_STDERR=" + stderrFile,
-                           "XDG_RUNTIME_DIR=" + runtime.Path()};
+    GameScreen::Options options = WithStderr(stderrFile, runtime, {"QT_SCALE_FACTOR=3", "QT_SCREEN_SCALE_FACTORS=3"});
     options.scale = 3;
     options.session.width = 2400;
     options.session.height = 1600;
@@ -151,9 +161,7 @@ TEST(Screen, FactorsThatMultiplyBeyondEightKeepTheWholeOneAlone)
     const Box outer = game.X().OuterGeometry(game.MainWindow());
     EXPECT_GE(outer.width, 3 * ClientSize.x);
     EXPECT_LT(outer.width, 4 * ClientSize.x);
-    std::ifstream in(stderrFile);
-    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(said, "vorlo: ignoring QT_SCREEN_SCALE_FACTORS=\"3\": with QT_SCALE_FACTOR=3 the scale would be 9, more "
+    EXPECT_EQ(Contents(stderrFile), "vorlo: ignoring QT_SCREEN_SCALE_FACTORS=\"3\": with QT_SCALE_FACTOR=3 the scale would be 9, more "
                     "than 8\n");
 }
 

@@ -35,10 +35,13 @@ TILE = {
 TURNED_2 = "Πάνω γαλάζιο, αριστερά μαύρο, δεξιά κίτρινο, κάτω μπλε"
 
 
-class Heard(unittest.TestCase):
+class OrcaTest(unittest.TestCase):
+    # Orca's own settings for the session.
+    session_options = {}
+
     def setUp(self):
         self.assertTrue(os.access(PROGRAM, os.X_OK), "VORLO_PROGRAM names no program: %r" % PROGRAM)
-        self.session = OrcaSession().__enter__()
+        self.session = OrcaSession(**self.session_options).__enter__()
         self.addCleanup(self.session.close)
         self.session.new_speech()
 
@@ -48,6 +51,9 @@ class Heard(unittest.TestCase):
             return self.session.wait_for_speech(pattern, TIMEOUT)
         except orca_harness.HarnessError as e:
             self.fail("%s\n%s" % (e, self.session.diagnosis()))
+
+
+class Heard(OrcaTest):
 
     def test_window_is_announced_by_title_and_role(self):
         self.session.launch([PROGRAM])
@@ -91,18 +97,8 @@ class Heard(unittest.TestCase):
         self.assertEqual(heard[-2], name + " push button.", heard)
 
 
-class MouseReview(unittest.TestCase):
-    def setUp(self):
-        self.assertTrue(os.access(PROGRAM, os.X_OK), "VORLO_PROGRAM names no program: %r" % PROGRAM)
-        self.session = OrcaSession(mouse_review=True, settings={"presentToolTips": True}).__enter__()
-        self.addCleanup(self.session.close)
-        self.session.new_speech()
-
-    def until(self, pattern):
-        try:
-            return self.session.wait_for_speech(pattern, TIMEOUT)
-        except orca_harness.HarnessError as e:
-            self.fail("%s\n%s" % (e, self.session.diagnosis()))
+class MouseReview(OrcaTest):
+    session_options = {"mouse_review": True, "settings": {"presentToolTips": True}}
 
     def found(self, at, what):
         try:
