@@ -5,6 +5,7 @@
 #include "artwork/TilePictures.h"
 #include "play/Describing.h"
 #include "play/GameState.h"
+#include "play/Grid.h"
 #include "play/Rotating.h"
 #include "play/Selecting.h"
 
@@ -33,42 +34,35 @@ struct ImageLayout {
     MouseDownHandler onMouseDown;
 };
 
-using Cells = TImage* TForm1::* const[9];
-constexpr Cells BoardCells = {&TForm1::p1, &TForm1::p2, &TForm1::p3, &TForm1::p4, &TForm1::p5,
-                              &TForm1::p6, &TForm1::p7, &TForm1::p8, &TForm1::p9};
-constexpr Cells TrayCells = {&TForm1::c1, &TForm1::c2, &TForm1::c3, &TForm1::c4, &TForm1::c5,
-                             &TForm1::c6, &TForm1::c7, &TForm1::c8, &TForm1::c9};
-
 // For the keys the 18 cells are one field of 3 rows and 6 columns: the
 // board's three columns, then the tray's.
 constexpr int FieldRows = 3, FieldColumns = 6;
 
-TImage* FieldCell(const TForm1& form, int row, int column)
+TImage* FieldCell(int row, int column)
 {
-    const Cells& grid = column < 3 ? BoardCells : TrayCells;
-    return form.*grid[row * 3 + column % 3];
+    const Grid& grid = column < 3 ? Board() : Tray();
+    return grid.Cell(row * 3 + column % 3 + 1);
 }
 
 struct FieldPlace {
     int row = -1, column = -1;
 };
 
-FieldPlace PlaceOf(const TForm1& form, const TImage* cell)
+FieldPlace PlaceOf(const TImage* cell)
 {
     for (int row = 0; row < FieldRows; ++row)
         for (int column = 0; column < FieldColumns; ++column)
-            if (cell && FieldCell(form, row, column) == cell)
+            if (cell && FieldCell(row, column) == cell)
                 return {row, column};
     return {};
 }
 
 // A screen reader hears the marked cell as selected.
-void ShowSelection(const TForm1& form)
+void ShowSelection()
 {
-    for (std::int32_t k = 1; k <= 9; ++k) {
-        (form.*BoardCells[k - 1])->SetAccessibleSelected(BoardSelection == k);
-        (form.*TrayCells[k - 1])->SetAccessibleSelected(TraySelection == k);
-    }
+    for (const Grid* grid : {&Board(), &Tray()})
+        for (std::int32_t k = 1; k <= 9; ++k)
+            grid->Cell(k)->SetAccessibleSelected(grid->Selection == k);
 }
 
 } // namespace
@@ -114,7 +108,7 @@ TForm1::TForm1(TComponent* Owner, TForm1*& self) : TForm(Owner)
         if (entry.onClick)
             image->OnClick = [this, h = entry.onClick](TObject* sender) {
                 (this->*h)(sender);
-                ShowSelection(*this);
+                ShowSelection();
             };
         if (entry.onMouseDown)
             image->OnMouseDown = [this, h = entry.onMouseDown](TObject* sender, TMouseButton button,
@@ -127,8 +121,8 @@ TForm1::TForm1(TComponent* Owner, TForm1*& self) : TForm(Owner)
     // A screen reader finds the cells in two groups named like the cells, and can turn each tile.
     std::vector<TImage*> board, tray;
     for (std::int32_t k = 1; k <= 9; ++k) {
-        board.push_back(this->*BoardCells[k - 1]);
-        tray.push_back(this->*TrayCells[k - 1]);
+        board.push_back(Board().Cell(k));
+        tray.push_back(Tray().Cell(k));
     }
     pim->SetAccessibleName("Ταμπλό");
     pim->SetAccessibleMembers(board);
@@ -167,7 +161,7 @@ void TForm1::FormKeyDown(TObject*, TKey& Key, TShiftState Shift)
         return;
     }
     TImage* cell = ActiveControl();
-    const FieldPlace at = PlaceOf(*this, cell);
+    const FieldPlace at = PlaceOf(cell);
     if (at.row < 0)
         return;
     int row = at.row, column = at.column;
@@ -199,7 +193,7 @@ void TForm1::FormKeyDown(TObject*, TKey& Key, TShiftState Shift)
     }
     Key = 0;
     if (row != at.row || column != at.column)
-        FieldCell(*this, row, column)->SetFocus();
+        FieldCell(row, column)->SetFocus();
 }
 
 void TForm1::c1Click(TObject*) { TrayCellClick(1); }
