@@ -2,12 +2,13 @@
 // Keeping the toolkit from starting a session bus of its own.
 #include "platform/SessionBus.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,13 +28,27 @@ bool RuntimeDirectoryHasABus()
            status.st_uid == getuid();
 }
 
+// The file's first word. Read with plain calls: a file stream would bring in a few
+// hundred kilobytes of the C++ library's stream and locale code, at every start.
 std::string MachineId()
 {
     for (const char* path : {"/var/lib/dbus/machine-id", "/etc/machine-id"}) {
-        std::ifstream in(path);
-        std::string id;
-        if (in >> id && !id.empty())
-            return id;
+        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        std::string text;
+        char buffer[256];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+            if (n > 0)
+                text.append(buffer, static_cast<std::size_t>(n));
+            else if (errno != EINTR)
+                break;
+        }
+        close(fd);
+        const char* const space = " \t\n\v\f\r";
+        const std::size_t begin = text.find_first_not_of(space);
+        if (begin != std::string::npos)
+            return text.substr(begin, text.find_first_of(space, begin) - begin);
     }
     return {};
 }
