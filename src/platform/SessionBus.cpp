@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -53,10 +54,14 @@ std::string MachineId()
     return {};
 }
 
-xcb_atom_t ExistingAtom(xcb_connection_t* connection, const std::string& name)
+xcb_intern_atom_cookie_t AskForExistingAtom(xcb_connection_t* connection, const std::string& name)
 {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr);
+    return xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(name.size()), name.c_str());
+}
+
+xcb_atom_t AtomOf(xcb_connection_t* connection, xcb_intern_atom_cookie_t cookie)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);
     return atom;
@@ -65,7 +70,8 @@ xcb_atom_t ExistingAtom(xcb_connection_t* connection, const std::string& name)
 // Autolaunching finds a bus that an earlier autolaunch on this display
 // started: its daemon owns a selection named after the user and the machine.
 // The accessibility bus may also be named on the root window, and the toolkit
-// reads that name only once it has a session bus, even a new one.
+// reads that name only once it has a session bus, even a new one. The two
+// questions go out together, so the answers take two round trips, not four.
 bool DisplayNamesABus()
 {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -74,26 +80,32 @@ bool DisplayNamesABus()
         // Without a display the toolkit starts no further, bus or not.
         return true;
     }
-    bool named = false;
     const passwd* user = getpwuid(getuid());
     const std::string machine = MachineId();
-    if (user && !machine.empty()) {
-        const xcb_atom_t selection =
-            ExistingAtom(connection, std::string("_DBUS_SESSION_BUS_SELECTION_") + user->pw_name + "_" + machine);
-        if (selection != XCB_ATOM_NONE) {
-            xcb_get_selection_owner_reply_t* owner =
-                xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
-            named = owner && owner->owner != XCB_WINDOW_NONE;
-            std::free(owner);
-        }
-    }
-    const xcb_atom_t accessibility = ExistingAtom(connection, "AT_SPI_BUS");
+    std::optional<xcb_intern_atom_cookie_t> askedSelection;
+    if (user && !machine.empty())
+        askedSelection =
+            AskForExistingAtom(connection, std::string("_DBUS_SESSION_BUS_SELECTION_") + user->pw_name + "_" + machine);
+    const xcb_intern_atom_cookie_t askedAccessibility = AskForExistingAtom(connection, "AT_SPI_BUS");
+    const xcb_atom_t selection = askedSelection ? AtomOf(connection, *askedSelection) : xcb_atom_t{XCB_ATOM_NONE};
+    const xcb_atom_t accessibility = AtomOf(connection, askedAccessibility);
+
+    std::optional<xcb_get_selection_owner_cookie_t> askedOwner;
+    if (selection != XCB_ATOM_NONE)
+        askedOwner = xcb_get_selection_owner(connection, selection);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    if (!named && accessibility != XCB_ATOM_NONE && screen) {
-        xcb_get_property_reply_t* property = xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, screen->root, accessibility, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
-            nullptr);
-        named = property && property->type != XCB_ATOM_NONE;
+    std::optional<xcb_get_property_cookie_t> askedProperty;
+    if (accessibility != XCB_ATOM_NONE && screen)
+        askedProperty = xcb_get_property(connection, 0, screen->root, accessibility, XCB_GET_PROPERTY_TYPE_ANY, 0, 0);
+    bool named = false;
+    if (askedOwner) {
+        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(connection, *askedOwner, nullptr);
+        named = owner && owner->owner != XCB_WINDOW_NONE;
+        std::free(owner);
+    }
+    if (askedProperty) {
+        xcb_get_property_reply_t* property = xcb_get_property_reply(connection, *askedProperty, nullptr);
+        named = named || (property && property->type != XCB_ATOM_NONE);
         std::free(property);
     }
     xcb_disconnect(connection);

@@ -13,11 +13,13 @@
 #include <QScreen>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -241,13 +243,15 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     RoundScaleVariables();
     KeepFromAutolaunchingABus();
-    HeldStderr held;
-    heldStderr = &held;
+    const auto held = std::make_shared<HeldStderr>();
+    heldStderr = held.get();
     previousHandler = qInstallMessageHandler(StartupMessageHandler);
     auto app = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(previousHandler);
     heldStderr = nullptr;
-    held.Release(false);
+    held->Release(false);
+    // Reaped once the event loop runs, not on the way to the first frame.
+    QTimer::singleShot(0, app.get(), [held] { held->Reap(); });
     // Like a missing display, a screen too shallow costs the player one line alone.
     EndOnScreensTooShallow();
     ReleaseHeldMessages();
