@@ -9,11 +9,11 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QMetaObject>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -250,8 +250,9 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
     qInstallMessageHandler(previousHandler);
     heldStderr = nullptr;
     held->Release(false);
-    // Reaped once the event loop runs, not on the way to the first frame.
-    QTimer::singleShot(0, app.get(), [held] { held->Reap(); });
+    // Reaped once the event loop runs, not on the way to the first frame; an
+    // application that ends first reaps it as the call goes with it.
+    QMetaObject::invokeMethod(app.get(), [held] { held->Reap(); }, Qt::QueuedConnection);
     // Like a missing display, a screen too shallow costs the player one line alone.
     EndOnScreensTooShallow();
     ReleaseHeldMessages();
