@@ -49,7 +49,7 @@ bool ReadAvailable(int fd, std::string& into)
 // failure's line says the same.
 bool ReplacedRawLine(const std::string& line) { return line.rfind("error: XDG_RUNTIME_DIR", 0) == 0; }
 
-[[noreturn]] void Relay(int raw, int control, int out)
+[[noreturn]] void Relay(int raw, int control, int out, int done)
 {
     fcntl(raw, F_SETFL, O_NONBLOCK);
     fcntl(control, F_SETFL, O_NONBLOCK);
@@ -99,6 +99,8 @@ bool ReplacedRawLine(const std::string& line) { return line.rfind("error: XDG_RU
             at = end + 1;
         }
     WriteAll(out, passed.data(), passed.size());
+    // Said before the end: undoing this copy of the process takes longer than all the rest.
+    WriteAll(done, &Started, 1);
     _exit(0);
 }
 
@@ -107,7 +109,7 @@ bool ReplacedRawLine(const std::string& line) { return line.rfind("error: XDG_RU
 HeldStderr::HeldStderr()
 {
     std::fflush(stderr);
-    int raw[2], control[2];
+    int raw[2], control[2], done[2];
     if (pipe2(raw, O_CLOEXEC) != 0)
         return;
     if (pipe2(control, O_CLOEXEC) != 0) {
@@ -115,18 +117,26 @@ HeldStderr::HeldStderr()
         close(raw[1]);
         return;
     }
+    if (pipe2(done, O_CLOEXEC) != 0) {
+        for (const int fd : {raw[0], raw[1], control[0], control[1]})
+            close(fd);
+        return;
+    }
     saved_ = fcntl(2, F_DUPFD_CLOEXEC, 3);
     const pid_t relay = saved_ < 0 ? -1 : fork();
     if (relay == 0) {
         close(raw[1]);
         close(control[1]);
-        Relay(raw[0], control[0], saved_);
+        close(done[0]);
+        Relay(raw[0], control[0], saved_, done[1]);
     }
     close(raw[0]);
     close(control[0]);
+    close(done[1]);
     if (relay < 0 || dup2(raw[1], 2) < 0) {
         close(raw[1]);
         close(control[1]);
+        close(done[0]);
         if (relay > 0) {
             // An empty verdict-less end: the relay passes on nothing and goes.
             waitpid(relay, nullptr, 0);
@@ -138,10 +148,15 @@ HeldStderr::HeldStderr()
     }
     close(raw[1]);
     control_ = control[1];
+    done_ = done[0];
     relay_ = relay;
 }
 
-HeldStderr::~HeldStderr() { Release(false); }
+HeldStderr::~HeldStderr()
+{
+    Release(false);
+    Reap();
+}
 
 void HeldStderr::Hold(const std::string& text, bool replaced)
 {
@@ -162,9 +177,25 @@ void HeldStderr::Release(bool failed)
     WriteAll(control_, &verdict, 1);
     close(control_);
     control_ = -1;
-    while (waitpid(relay_, nullptr, 0) < 0 && errno == EINTR) {
+    char said = 0;
+    ssize_t n;
+    while ((n = read(done_, &said, 1)) < 0 && errno == EINTR) {
     }
+    close(done_);
+    done_ = -1;
+    // A relay that ended without a word may have passed on part; it has gone once reaped.
+    if (n != 1 || failed)
+        Reap();
     dup2(saved_, 2);
     close(saved_);
     saved_ = -1;
+}
+
+void HeldStderr::Reap()
+{
+    if (relay_ < 0)
+        return;
+    while (waitpid(relay_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    relay_ = -1;
 }

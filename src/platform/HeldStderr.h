@@ -23,12 +23,18 @@ public:
     // leaves out those marked replaced.
     void Hold(const std::string& text, bool replaced);
 
-    // Points stderr back. After a start that went on, the toolkit's messages
-    // are the caller's to pass on; after a failed one the relay passes on
-    // what was held except what the failure's own line replaces.
+    // Points stderr back once the relay has passed on what it must. After a
+    // start that went on, the toolkit's messages are the caller's to pass on;
+    // after a failed one the relay passes on what was held except what the
+    // failure's own line replaces.
     void Release(bool failed);
 
+    // Waits for the relay process to end, as the destructor does. Its end
+    // takes longer than its work, so one in a hurry releases first and reaps
+    // later.
+    void Reap();
+
 private:
-    int saved_ = -1, control_ = -1;
+    int saved_ = -1, control_ = -1, done_ = -1;
     pid_t relay_ = -1;
 };

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QMetaObject>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QString>
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -241,13 +243,16 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     RoundScaleVariables();
     KeepFromAutolaunchingABus();
-    HeldStderr held;
-    heldStderr = &held;
+    const auto held = std::make_shared<HeldStderr>();
+    heldStderr = held.get();
     previousHandler = qInstallMessageHandler(StartupMessageHandler);
     auto app = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(previousHandler);
     heldStderr = nullptr;
-    held.Release(false);
+    held->Release(false);
+    // Reaped once the event loop runs, not on the way to the first frame; an
+    // application that ends first reaps it as the call goes with it.
+    QMetaObject::invokeMethod(app.get(), [held] { held->Reap(); }, Qt::QueuedConnection);
     // Like a missing display, a screen too shallow costs the player one line alone.
     EndOnScreensTooShallow();
     ReleaseHeldMessages();
