@@ -49,6 +49,12 @@ int IndexIn(const std::vector<QWidget*>& widgets, const QAccessibleInterface* ch
     return -1;
 }
 
+QAccessibleInterface* FaceAt(const std::vector<QWidget*>& widgets, int index)
+{
+    return index >= 0 && index < static_cast<int>(widgets.size()) ? Face(widgets[static_cast<std::size_t>(index)])
+                                                                   : nullptr;
+}
+
 // Qt names the application after its binary; a screen reader should say its title.
 class ApplicationFace : public QAccessibleApplication {
 public:
@@ -115,12 +121,7 @@ public:
 
     int childCount() const override { return static_cast<int>(Members().size()); }
 
-    QAccessibleInterface* child(int index) const override
-    {
-        const std::vector<QWidget*> members = Members();
-        return index >= 0 && index < static_cast<int>(members.size()) ? Face(members[static_cast<std::size_t>(index)])
-                                                                       : nullptr;
-    }
+    QAccessibleInterface* child(int index) const override { return FaceAt(Members(), index); }
 
     int indexOfChild(const QAccessibleInterface* child) const override { return IndexIn(Members(), child); }
 
@@ -208,12 +209,7 @@ public:
 
     int childCount() const override { return static_cast<int>(Shown().size()); }
 
-    QAccessibleInterface* child(int index) const override
-    {
-        const std::vector<QWidget*> shown = Shown();
-        return index >= 0 && index < static_cast<int>(shown.size()) ? Face(shown[static_cast<std::size_t>(index)])
-                                                                     : nullptr;
-    }
+    QAccessibleInterface* child(int index) const override { return FaceAt(Shown(), index); }
 
     int indexOfChild(const QAccessibleInterface* child) const override { return IndexIn(Shown(), child); }
 

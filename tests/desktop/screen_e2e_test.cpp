@@ -2,6 +2,7 @@
 // The real window at whole, fractional and unusable screen scales, at every colour
 // depth it can paint, and what it tells the desktop.
 #include "GameScreen.h"
+#include "TempDirectory.h"
 
 #include "artwork/Icon.h"
 
@@ -92,23 +93,9 @@ TEST(Screen, ScalesRoundToWholeOnesAndEveryPicturePixelIsASolidBlock)
         }
 }
 
-// A private runtime directory, so that stderr holds the game's lines alone.
-class RuntimeDirectory {
-public:
-    RuntimeDirectory()
-    {
-        if (!mkdtemp(path_))
-            throw std::runtime_error("mkdtemp failed");
-    }
-    ~RuntimeDirectory() { std::filesystem::remove_all(path_); }
-    std::string Path() const { return path_; }
-
-private:
-    char path_[32] = "/tmp/vorlo-runtime-XXXXXX";
-};
 
 // A game whose stderr goes to `file`, fresh for each start.
-GameScreen::Options WithStderr(const std::string& file, const RuntimeDirectory& runtime,
+GameScreen::Options WithStderr(const std::string& file, const TempDirectory& runtime,
                                std::vector<std::string> environment)
 {
     std::filesystem::remove(file);
@@ -128,7 +115,8 @@ std::string Contents(const std::string& path)
 
 TEST(Screen, UnusableScaleIsIgnoredWithOneLineAndTheGameStartsAtScaleOne)
 {
-    RuntimeDirectory runtime;
+    // A private runtime directory, so that stderr holds the game's lines alone.
+    TempDirectory runtime("vorlo-runtime");
     const std::string stderrFile = VORLO_DESKTOP_OUTPUT_DIR "/unusable_scale.stderr";
     for (const ScaleCase& c : ScaleCases) {
         if (c.scale != 0)
@@ -150,7 +138,8 @@ TEST(Screen, UnusableScaleIsIgnoredWithOneLineAndTheGameStartsAtScaleOne)
 
 TEST(Screen, FactorsThatMultiplyBeyondEightKeepTheWholeOneAlone)
 {
-    RuntimeDirectory runtime;
+    // A private runtime directory, so that stderr holds the game's lines alone.
+    TempDirectory runtime("vorlo-runtime");
     const std::string stderrFile = VORLO_DESKTOP_OUTPUT_DIR "/multiplied_scale.stderr";
     GameScreen::Options options = WithStderr(stderrFile, runtime, {"QT_SCALE_FACTOR=3", "QT_SCREEN_SCALE_FACTORS=3"});
     options.scale = 3;

@@ -2,6 +2,7 @@
 // A session of play and a close, watched by strace: the game creates and writes no file,
 // starts no bus of its own, and still finds one wherever one is named.
 #include "GameScreen.h"
+#include "TempDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -53,20 +54,6 @@ TEST(Files, WriteRuleFlagsWritesAndPassesReads)
     EXPECT_FALSE(Writes(R"(12 openat(AT_FDCWD, "/dev/null", O_RDWR) = 12)"));
 }
 
-// A private directory, removed with everything in it.
-class TempDirectory {
-public:
-    TempDirectory()
-    {
-        if (!mkdtemp(path_))
-            throw std::runtime_error("mkdtemp failed");
-    }
-    ~TempDirectory() { std::filesystem::remove_all(path_); }
-    std::string Path() const { return path_; }
-
-private:
-    char path_[32] = "/tmp/vorlo-files-XXXXXX";
-};
 
 // The calls of one run, as `strace -f` shows them; a call that another thread
 // interrupts is split in two lines, joined here by process id.
@@ -167,7 +154,7 @@ TEST(Files, SessionOfPlayAndCloseCreateAndWriteNoFileAndStartNoProgram)
 {
     if (access(VORLO_STRACE, X_OK) != 0)
         GTEST_SKIP() << "strace is not installed";
-    TempDirectory runtime;
+    TempDirectory runtime("vorlo-files");
     struct Case {
         const char* name;
         Surroundings run;
@@ -208,7 +195,7 @@ TEST(Files, SessionBusIsLookedForWhereverOneIsNamed)
 {
     if (access(VORLO_STRACE, X_OK) != 0)
         GTEST_SKIP() << "strace is not installed";
-    TempDirectory runtime;
+    TempDirectory runtime("vorlo-files");
     const std::string runtimeBus = runtime.Path() + "/bus";
     // A socket that nobody listens on: the bus is there to be found, not to answer.
     const int socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
