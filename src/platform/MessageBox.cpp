@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -62,8 +63,17 @@ public:
     {
         adjustSize();
         setFixedSize(size());
+        // Made directly: asking a dialog for its window id makes its parent's
+        // children native too, and the main window would then keep showing
+        // whatever cursor it showed at that moment.
+        create();
         X11OfferMoveAndCloseOnly(*this);
-        placedFrame_ = X11ExpectedFrame(*this).value_or(QMargins());
+        // Where the window manager does not tell beforehand, the main window's
+        // frame is the likeliest, and the watch corrects it once the box shows.
+        placedFrame_ = X11ExpectedFrame(*this).value_or(parentWidget() ? FrameMargins(*parentWidget()) : QMargins());
+        // Some window managers tell the frame only once the box is shown,
+        // and without moving it, so that Qt reports no change.
+        frameWatch_ = X11WatchFrame(*this, [this](const QMargins& frame) { Reframe(frame); });
         Place();
     }
 
@@ -72,13 +82,8 @@ protected:
     {
         // The frame as the window manager reports it once the box is shown;
         // none is reported until it has put one around the box.
-        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible()) {
-            const QMargins frame = FrameMargins();
-            if (!frame.isNull() && frame != placedFrame_) {
-                placedFrame_ = frame;
-                Place();
-            }
-        }
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible())
+            Reframe(FrameMargins(*this));
         return QDialog::event(event);
     }
 
@@ -93,11 +98,19 @@ protected:
     }
 
 private:
-    QMargins FrameMargins() const
+    static QMargins FrameMargins(const QWidget& window)
     {
-        const QRect outer = frameGeometry(), inner = geometry();
+        const QRect outer = window.frameGeometry(), inner = window.geometry();
         return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                 outer.bottom() - inner.bottom()};
+    }
+
+    void Reframe(const QMargins& frame)
+    {
+        if (frame.isNull() || frame == placedFrame_)
+            return;
+        placedFrame_ = frame;
+        Place();
     }
 
     void Place()
@@ -112,6 +125,7 @@ private:
     }
 
     QMargins placedFrame_;
+    std::unique_ptr<QObject> frameWatch_;
 };
 
 // The box as assistive technology sees it: a dialog that holds the

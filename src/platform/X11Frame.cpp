@@ -2,6 +2,7 @@
 // Motif hints and frame extents for a window not yet mapped, straight over the X connection.
 #include "platform/X11Frame.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QMargins>
 #include <QWidget>
@@ -50,6 +51,50 @@ std::optional<std::vector<std::uint32_t>> Cardinals(xcb_connection_t* connection
     return items;
 }
 
+std::optional<QMargins> FrameExtents(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t extents)
+{
+    const auto frame = Cardinals(connection, window, extents, XCB_ATOM_CARDINAL);
+    if (!frame || frame->size() != 4)
+        return std::nullopt;
+    return QMargins(static_cast<int>((*frame)[0]), static_cast<int>((*frame)[2]), static_cast<int>((*frame)[1]),
+                    static_cast<int>((*frame)[3]));
+}
+
+// Qt already listens to its windows' property changes; this reads the frame
+// extents whenever they change on the one window.
+class FrameWatch : public QObject, public QAbstractNativeEventFilter {
+public:
+    FrameWatch(xcb_connection_t* connection, xcb_window_t window, std::function<void(const QMargins&)> changed)
+        : connection_(connection), window_(window), extents_(Atom(connection, "_NET_FRAME_EXTENTS")),
+          changed_(std::move(changed))
+    {
+        qApp->installNativeEventFilter(this);
+    }
+    ~FrameWatch() override { qApp->removeNativeEventFilter(this); }
+    FrameWatch(const FrameWatch&) = delete;
+    FrameWatch& operator=(const FrameWatch&) = delete;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* notify = static_cast<const xcb_property_notify_event_t*>(message);
+        if (notify->window == window_ && notify->atom == extents_ && notify->state == XCB_PROPERTY_NEW_VALUE)
+            if (const auto frame = FrameExtents(connection_, window_, extents_))
+                changed_(*frame);
+        return false;
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t window_;
+    xcb_atom_t extents_;
+    std::function<void(const QMargins&)> changed_;
+};
+
 xcb_window_t RootOf(xcb_connection_t* connection)
 {
     const xcb_setup_t* setup = xcb_get_setup(connection);
@@ -61,7 +106,7 @@ xcb_window_t RootOf(xcb_connection_t* connection)
 void X11OfferMoveAndCloseOnly(QWidget& window)
 {
     xcb_connection_t* connection = Connection();
-    if (!connection)
+    if (!connection || !window.internalWinId())
         return;
     // Qt always adds resizing to the functions it asks for; a box of fixed
     // size that offers it invites a frame with handles that do nothing.
@@ -77,17 +122,17 @@ void X11OfferMoveAndCloseOnly(QWidget& window)
     const std::uint32_t hints[5] = {Functions | Decorations, FuncMove | FuncClose, DecorBorder | DecorTitle | DecorMenu,
                                     0, 0};
     const xcb_atom_t motif = Atom(connection, "_MOTIF_WM_HINTS");
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()), motif, motif,
-                        32, 5, hints);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.internalWinId()), motif,
+                        motif, 32, 5, hints);
     xcb_flush(connection);
 }
 
 std::optional<QMargins> X11ExpectedFrame(QWidget& window)
 {
     xcb_connection_t* connection = Connection();
-    if (!connection)
+    const xcb_window_t id = static_cast<xcb_window_t>(window.internalWinId());
+    if (!connection || !id)
         return std::nullopt;
-    const xcb_window_t id = static_cast<xcb_window_t>(window.winId());
     const xcb_window_t root = RootOf(connection);
     const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
     const xcb_atom_t extents = Atom(connection, "_NET_FRAME_EXTENTS");
@@ -108,10 +153,18 @@ std::optional<QMargins> X11ExpectedFrame(QWidget& window)
     // keeps a silent one from holding the box back.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     do {
-        if (const auto frame = Cardinals(connection, id, extents, XCB_ATOM_CARDINAL); frame && frame->size() == 4)
-            return QMargins(static_cast<int>((*frame)[0]), static_cast<int>((*frame)[2]),
-                            static_cast<int>((*frame)[1]), static_cast<int>((*frame)[3]));
+        if (const auto frame = FrameExtents(connection, id, extents))
+            return frame;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     } while (std::chrono::steady_clock::now() < end);
     return std::nullopt;
+}
+
+std::unique_ptr<QObject> X11WatchFrame(QWidget& window, std::function<void(const QMargins&)> changed)
+{
+    xcb_connection_t* connection = Connection();
+    const xcb_window_t id = static_cast<xcb_window_t>(window.internalWinId());
+    if (!connection || !id)
+        return nullptr;
+    return std::make_unique<FrameWatch>(connection, id, std::move(changed));
 }
