@@ -20,4 +20,5 @@ VORLO_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth libx11-dev libxtst
   desktop-file-utils appstream dpkg-dev file strace valgrind qt6-svg-dev weston qt6-wayland
   man-db lintian devscripts mmdebstrap
   orca speech-dispatcher at-spi2-core dbus dbus-daemon openbox xdotool x11-utils x11-xkb-utils python3-pyatspi
-  metacity icewm)
+  metacity icewm
+  qt6-wayland-dev qt6-declarative-dev)

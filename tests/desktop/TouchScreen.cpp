@@ -4,7 +4,6 @@
 #include "TouchScreen.h"
 
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QTimer>
 #include <QWaylandBufferRef>
 #include <QWaylandClient>
@@ -300,16 +299,6 @@ void TouchScreen::Cancel()
 {
     if (QWaylandSurface* surface = SurfaceOf(impl_->Main()))
         impl_->compositor->defaultSeat()->sendTouchCancelEvent(surface->client());
-}
-
-void TouchScreen::HelpKey()
-{
-    // Evdev's code for F1, in the keymap's numbering.
-    constexpr quint32 F1 = 59 + 8;
-    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-        QKeyEvent key(type, Qt::Key_F1, Qt::NoModifier, F1, 0, 0);
-        impl_->compositor->defaultSeat()->sendFullKeyEvent(&key);
-    }
 }
 
 void TouchScreen::Tap(Point at, bool box)

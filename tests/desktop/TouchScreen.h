@@ -56,8 +56,6 @@ public:
     void MoveTo(int id, Point at, bool box = false);
     void Up(int id, Point at, bool box = false);
     void Cancel();
-    // F1 on the keyboard, which has the main window's focus.
-    void HelpKey();
     void Tap(Point at, bool box = false);
 
     // Waits until board and tray show the scene.

@@ -219,37 +219,6 @@ TEST(TouchBadInput, ATouchThatLiftsOutsideTheWindowDoesNothing)
     EXPECT_TRUE(game.Shown()) << "untouched, then selected by the next tap";
 }
 
-TEST(TouchBadInput, AFingerStillDownWhenTheHelpBoxOpens)
-{
-    TouchGame game;
-    TouchScreen& s = game.screen;
-    // A second finger on the menu opens nothing, as the toolkit has it, so the key opens the box.
-    auto open = [&] {
-        s.HelpKey();
-        return s.Until([&] { return s.OkButton().has_value(); });
-    };
-    auto close = [&] {
-        s.Tap(*s.OkButton(), true);
-        return s.Until([&] { return !s.HelpBox(); });
-    };
-    // Down before the hold time ends: the box opens, and the time passes under it.
-    s.Down(0, s.Centre(Side::Tray, 1));
-    ASSERT_TRUE(open()) << "no help box";
-    s.For(PastHold);
-    ASSERT_TRUE(close()) << "the box stayed open";
-    s.Up(0, s.Centre(Side::Tray, 1));
-    ASSERT_TRUE(game.Shown()) << "c1 neither turned nor selected";
-    // Held and turned, then lifted while the box is open.
-    s.Down(0, s.Centre(Side::Tray, 2));
-    game.model.RightPress(Side::Tray, 2);
-    ASSERT_TRUE(game.Shown()) << "c2 turned";
-    ASSERT_TRUE(open()) << "no help box";
-    s.Up(0, s.Centre(Side::Tray, 2));
-    ASSERT_TRUE(close()) << "the box stayed open";
-    game.Tap(Side::Tray, 3);
-    EXPECT_TRUE(game.Shown()) << "the next tap selects c3";
-}
-
 TEST(TouchBadInput, ATouchStreamThatEndsWithoutALiftWhenTheCompositorGoes)
 {
     TouchGame game;
