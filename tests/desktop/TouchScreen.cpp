@@ -301,6 +301,15 @@ void TouchScreen::Cancel()
         impl_->compositor->defaultSeat()->sendTouchCancelEvent(surface->client());
 }
 
+void TouchScreen::Key(unsigned code, bool box)
+{
+    QWaylandSeat* seat = impl_->compositor->defaultSeat();
+    seat->setKeyboardFocus(SurfaceOf(box ? impl_->Box() : impl_->Main()));
+    // The seat takes codes in the keymap's numbering, 8 above evdev's.
+    seat->sendKeyPressEvent(code + 8);
+    seat->sendKeyReleaseEvent(code + 8);
+}
+
 void TouchScreen::Tap(Point at, bool box)
 {
     Down(0, at, box);

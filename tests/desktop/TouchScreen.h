@@ -56,6 +56,8 @@ public:
     void MoveTo(int id, Point at, bool box = false);
     void Up(int id, Point at, bool box = false);
     void Cancel();
+    // A key, by its evdev code, to the main window or the help box.
+    void Key(unsigned code, bool box = false);
     void Tap(Point at, bool box = false);
 
     // Waits until board and tray show the scene.

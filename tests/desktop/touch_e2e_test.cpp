@@ -219,6 +219,34 @@ TEST(TouchBadInput, ATouchThatLiftsOutsideTheWindowDoesNothing)
     EXPECT_TRUE(game.Shown()) << "untouched, then selected by the next tap";
 }
 
+TEST(TouchBadInput, AFingerStillDownWhenTheHelpBoxOpens)
+{
+    TouchGame game;
+    TouchScreen& s = game.screen;
+    // Evdev's codes. A second finger on the menu or the box's button does
+    // nothing, as the toolkit has it, so keys open and close the box here.
+    constexpr unsigned F1 = 59, Escape = 1;
+    auto openOver = [&](int k) {
+        s.Down(0, s.Centre(Side::Tray, k));
+        s.Key(F1);
+        return s.Until([&] { return s.OkButton().has_value(); });
+    };
+    // Down before the hold time ends: the time passes under the box, and the finger lifts after it.
+    ASSERT_TRUE(openOver(1)) << "no help box";
+    s.For(PastHold);
+    s.Key(Escape, true);
+    ASSERT_TRUE(s.Until([&] { return !s.HelpBox(); })) << "the box stayed open";
+    s.Up(0, s.Centre(Side::Tray, 1));
+    ASSERT_TRUE(game.Shown()) << "c1 neither turned nor selected";
+    // Lifted while the box is open, which a tap on OK then closes.
+    ASSERT_TRUE(openOver(2)) << "no help box";
+    s.Up(0, s.Centre(Side::Tray, 2));
+    s.Tap(*s.OkButton(), true);
+    ASSERT_TRUE(s.Until([&] { return !s.HelpBox(); })) << "the box stayed open";
+    game.Tap(Side::Tray, 3);
+    EXPECT_TRUE(game.Shown()) << "the next tap selects c3";
+}
+
 TEST(TouchBadInput, ATouchStreamThatEndsWithoutALiftWhenTheCompositorGoes)
 {
     TouchGame game;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Touch in the window, for what a compositor's touch screen cannot show: the
 // mouse events that a window system makes from touch, the focus, and a
-// finger held while the help box takes all input.
+// finger held while the help box is modal, as it is on X11.
 #include "Game.h"
 
 #include "platform/Touch.h"
