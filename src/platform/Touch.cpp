@@ -35,6 +35,7 @@ struct Fingers {
     // Where the first finger put the focus.
     QPointer<QWidget> focus;
     QPointer<QTimer> hold;
+    int holdMs = Touch::HoldMs;
 };
 
 Fingers& Touches()
@@ -95,7 +96,6 @@ QTimer& HoldTimer()
         // The application owns it, so it goes before the toolkit does.
         f.hold = new QTimer(qApp);
         f.hold->setSingleShot(true);
-        f.hold->setInterval(Touch::HoldMs);
         QObject::connect(f.hold, &QTimer::timeout, [] { Held(); });
     }
     return *f.hold;
@@ -141,8 +141,8 @@ void Press(QWidget& control, const QEventPoint& point, const TouchActions& actio
     if (control.focusPolicy() != Qt::NoFocus)
         control.setFocus(Qt::MouseFocusReason);
     f.focus = QApplication::focusWidget();
-    f.playing = Playing{&control, point.id(), point.position(), actions};
-    HoldTimer().start();
+    f.playing = Playing{&control, point.id(), control.mapFromGlobal(point.globalPosition()), actions};
+    HoldTimer().start(f.holdMs);
 }
 
 // Off its control, or further than the toolkit lets a press go before it drags.
@@ -222,6 +222,8 @@ bool Touch::Handle(QWidget& control, QEvent& event, const TouchActions& actions)
     event.accept();
     return true;
 }
+
+void Touch::SetHoldMs(int ms) { Touches().holdMs = ms; }
 
 void Touch::EndAll()
 {

@@ -17,6 +17,9 @@ namespace Touch {
 
 // How long a finger stays still on a control before it counts as held.
 constexpr int HoldMs = 500;
+// Another hold time, for fingers that come down from now on; 0 holds at the
+// next turn of the event loop, so a bench need not wait.
+void SetHoldMs(int ms);
 
 // Takes a touch event that reached the control; false for any other event.
 bool Handle(QWidget& control, QEvent& event, const TouchActions& actions);
