@@ -4,12 +4,19 @@
 #include "GameScreen.h"
 #include "Screenshot.h"
 
+#include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QString>
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace e2e {
+
+void PrintTo(Point p, std::ostream* out) { *out << '(' << p.x << ", " << p.y << ')'; }
+
 namespace {
 
 Image Load(const char* path)
@@ -47,6 +54,18 @@ TEST(Screenshot, ShowsTheGameInPlayAtItsPlaceInTheFrame)
     const Box area{content->x, content->y, ClientSize.x, ClientSize.y};
     ASSERT_TRUE(picture.Contains({area.x + area.width - 1, area.y + area.height - 1})) << "the content is cut off";
     EXPECT_TRUE(SameBoardAndTray(picture.Crop(area), Render(AfterTheMoves())));
+}
+
+TEST(Screenshot, TheAppStreamDataGiveItsSize)
+{
+    const Image picture = Load(VORLO_SCREENSHOT);
+    QFile file(QStringLiteral(VORLO_METAINFO_SOURCE));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch image =
+        QRegularExpression(QString::fromLatin1(R"re(<image type="source" width="(\d+)" height="(\d+)">[^<]*/docs/screenshot\.png<)re"))
+            .match(QString::fromUtf8(file.readAll()));
+    ASSERT_TRUE(image.hasMatch()) << "no source image of docs/screenshot.png with its size";
+    EXPECT_EQ((Point{image.captured(1).toInt(), image.captured(2).toInt()}), (Point{picture.Width(), picture.Height()}));
 }
 
 } // namespace
