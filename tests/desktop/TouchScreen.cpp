@@ -265,35 +265,19 @@ QWaylandSurface* SurfaceOf(const Toplevel* top) { return top ? top->surface : nu
 
 } // namespace
 
-void TouchScreen::Down(int id, Point at, bool box)
+void TouchScreen::Send(int id, Point at, bool box, Qt::TouchPointState state)
 {
     QWaylandSurface* surface = SurfaceOf(box ? impl_->Box() : impl_->Main());
     if (!surface)
         return;
     QWaylandSeat* seat = impl_->compositor->defaultSeat();
-    seat->sendTouchPointPressed(surface, id, QPointF(at.x, at.y));
+    seat->sendTouchPointEvent(surface, id, QPointF(at.x, at.y), state);
     seat->sendTouchFrameEvent(surface->client());
 }
 
-void TouchScreen::MoveTo(int id, Point at, bool box)
-{
-    QWaylandSurface* surface = SurfaceOf(box ? impl_->Box() : impl_->Main());
-    if (!surface)
-        return;
-    QWaylandSeat* seat = impl_->compositor->defaultSeat();
-    seat->sendTouchPointMoved(surface, id, QPointF(at.x, at.y));
-    seat->sendTouchFrameEvent(surface->client());
-}
-
-void TouchScreen::Up(int id, Point at, bool box)
-{
-    QWaylandSurface* surface = SurfaceOf(box ? impl_->Box() : impl_->Main());
-    if (!surface)
-        return;
-    QWaylandSeat* seat = impl_->compositor->defaultSeat();
-    seat->sendTouchPointReleased(surface, id, QPointF(at.x, at.y));
-    seat->sendTouchFrameEvent(surface->client());
-}
+void TouchScreen::Down(int id, Point at, bool box) { Send(id, at, box, Qt::TouchPointPressed); }
+void TouchScreen::MoveTo(int id, Point at, bool box) { Send(id, at, box, Qt::TouchPointMoved); }
+void TouchScreen::Up(int id, Point at, bool box) { Send(id, at, box, Qt::TouchPointReleased); }
 
 void TouchScreen::Cancel()
 {

@@ -71,6 +71,7 @@ public:
 
 private:
     void Serve();
+    void Send(int id, Point at, bool box, Qt::TouchPointState state);
     struct Impl;
     std::unique_ptr<Impl> impl_;
     Point origin_;
