@@ -3,6 +3,7 @@
 // centred on the screen frame and all, offering to be moved and closed only.
 #include "platform/Controls.h"
 
+#include "platform/Touch.h"
 #include "platform/Widgets.h"
 #include "platform/X11Frame.h"
 
@@ -161,7 +162,7 @@ public:
         close->setText(QStringLiteral("\u00D7"));
         close->setAutoRaise(true);
         close->setFocusPolicy(Qt::NoFocus);
-        close->setAccessibleName(QStringLiteral("Close"));
+        close->setAccessibleName(QStringLiteral("Κλείσιμο"));
         QObject::connect(close, &QToolButton::clicked, &box, &QDialog::reject);
         row->addWidget(title, 1);
         row->addWidget(close);
@@ -281,6 +282,8 @@ void ShowMessage(const std::string& text)
 
     box.Prepare();
     openBox = &box;
+    // The box holds back the cells, and with them the lifts of fingers on them.
+    Touch::EndAll();
     // Esc, the close box and the window manager's close all reject the
     // dialog; like OK, each closes the box and the caller goes on.
     if (box.isModal()) {
@@ -303,5 +306,6 @@ void TApplication::ShowException(const std::exception& error)
 {
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title), QString::fromUtf8(error.what()),
                     QMessageBox::Ok, MainWindow());
+    Touch::EndAll();
     box.exec();
 }
