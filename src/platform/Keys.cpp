@@ -3,7 +3,8 @@
 // shortcut letter works under a Greek or any other layout.
 #include "platform/Keys.h"
 
-#include <QGuiApplication>
+#include "platform/X11.h"
+
 #include <QKeyEvent>
 
 namespace {
@@ -18,10 +19,7 @@ constexpr LetterRow LetterRows[] = {{24, "QWERTYUIOP"}, {38, "ASDFGHJKL"}, {52, 
 
 bool ScanCodesAreEvdev()
 {
-    static const bool evdev = [] {
-        const QString platform = QGuiApplication::platformName();
-        return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
-    }();
+    static const bool evdev = OnX11() || OnWayland();
     return evdev;
 }
 

@@ -5,7 +5,7 @@
 
 #include "platform/Touch.h"
 #include "platform/Widgets.h"
-#include "platform/X11Frame.h"
+#include "platform/X11.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -40,8 +40,6 @@ QRect ScreenArea(const QWidget* near)
     const QScreen* screen = near ? near->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
 }
-
-bool OnWayland() { return QGuiApplication::platformName().startsWith(u"wayland"); }
 
 QPointer<QWidget> openBox;
 
