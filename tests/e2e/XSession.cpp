@@ -164,6 +164,32 @@ const char TallTitleOpenbox[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </openbox_config>
 )";
 
+// Starts a program that dies with the tests, its output in `output`, and in a
+// process group of its own where asked.
+pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, const std::string& output,
+            bool ownGroup = false)
+{
+    std::vector<char*> argv = CStrings(args);
+    std::vector<char*> envp = CStrings(env);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        DieWithParent(parent);
+        if (ownGroup)
+            setpgid(0, 0);
+        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out >= 0) {
+            dup2(out, STDOUT_FILENO);
+            dup2(out, STDERR_FILENO);
+        }
+        execvpe(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
 int lastXError = 0;
 int RecordXError(Display*, XErrorEvent* error)
 {
@@ -386,24 +412,8 @@ void XSession::StartWindowManager()
     });
     if (NeedsABus(options_.windowManager))
         StartManagerBus(env);
-    std::vector<char*> argv = CStrings(args);
-    std::vector<char*> envp = CStrings(env);
     const std::string log = managerHome_ + "/wm.log";
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        DieWithParent(parent);
-        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out >= 0) {
-            dup2(out, STDOUT_FILENO);
-            dup2(out, STDERR_FILENO);
-        }
-        execvpe(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    managerPid_ = pid;
+    managerPid_ = Spawn(args, env, log);
 
     // Ready once it names itself on the root window, as EWMH asks.
     const Window root = DefaultRootWindow(display_);
@@ -431,26 +441,9 @@ void XSession::StartManagerBus(std::vector<std::string> env)
     const std::string socket = managerHome_ + "/run/bus";
     std::vector<std::string> args = {"dbus-daemon", "--session", "--nofork", "--nopidfile",
                                      "--address=unix:path=" + socket};
-    std::vector<char*> argv = CStrings(args);
-    // The services it starts see the manager's display and home.
-    std::vector<char*> envp = CStrings(env);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        DieWithParent(parent);
-        // A group of its own, so that the services it starts end with it.
-        setpgid(0, 0);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-        }
-        execvpe(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    busPid_ = pid;
+    // The services it starts see the manager's display and home, and end with
+    // it in a process group of their own.
+    busPid_ = Spawn(args, env, "/dev/null", true);
     if (!WaitUntil([&] { return std::filesystem::exists(socket); }, options_.startTimeout))
         throw std::runtime_error("the window manager's session bus did not start");
 }
