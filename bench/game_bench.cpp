@@ -158,6 +158,7 @@ void BM_KeyMove(benchmark::State& state)
     }
     std::int64_t moved = 0;
     bool right = true;
+    const CountPaints count{state};
     for (auto _ : state) {
         QKeyEvent press(QEvent::KeyPress, right ? Qt::Key_Right : Qt::Key_Left, Qt::NoModifier);
         QCoreApplication::sendEvent(QApplication::focusWidget(), &press);
