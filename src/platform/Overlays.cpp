@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
-// What a form draws over its images: the focus ring.
+// What a form draws over its images: the focus ring and the marks.
 #include "platform/Overlays.h"
 
 #include "platform/Widgets.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <array>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -70,4 +74,76 @@ void Widgets::ShowFocusRing(bool shown)
     QWidget* focus = QApplication::focusWidget();
     if (const TImage* image = ImageOf(focus); image && image->form_)
         FocusRingOf(*image->form_)->Follow(focus);
+}
+
+MarksLayer::MarksLayer(QWidget* client, const TForm& form) : QWidget(client), form_(form)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+}
+
+void MarksLayer::Show(bool shown)
+{
+    if (shown != isHidden())
+        return;
+    if (shown) {
+        // Over every image as they lie now: the layout of a form is fixed once it shows.
+        QRect images;
+        for (const QObject* child : parentWidget()->children())
+            if (Widgets::ImageOf(child))
+                images |= static_cast<const QWidget*>(child)->geometry();
+        setGeometry(images);
+    }
+    setVisible(shown);
+}
+
+const QImage& MarksLayer::Inked(const TShape& shape, TColor ink)
+{
+    for (const Ink& made : inks_)
+        if (made.shape == &shape && made.color == ink)
+            return made.image;
+    QImage image(shape.Width, shape.Height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QRgb pixel = ColorToPixel(ink);
+    for (int y = 0; y < shape.Height; ++y)
+        for (int x = 0; x < shape.Width; ++x)
+            if (shape.At(x, y))
+                image.setPixel(x, y, pixel);
+    inks_.push_back({&shape, ink, std::move(image)});
+    return inks_.back().image;
+}
+
+void MarksLayer::paintEvent(QPaintEvent* event)
+{
+    if (!form_.OnMarks)
+        return;
+    // In the client's coordinates, where the images lie.
+    const QRect area = event->rect().translated(pos());
+    std::optional<QPainter> painter;
+    std::array<TMark, 8> marks;
+    for (const QObject* child : parentWidget()->children()) {
+        if (!child->isWidgetType() || child == this)
+            continue;
+        const auto* view = static_cast<const QWidget*>(child);
+        if (view->isHidden() || !view->geometry().intersects(area))
+            continue;
+        const TImage* image = Widgets::ImageOf(view);
+        if (!image || !image->Picture())
+            continue;
+        const std::size_t count = std::min(form_.OnMarks(*image, marks), marks.size());
+        for (std::size_t i = 0; i < count; ++i) {
+            const TMark& mark = marks[i];
+            if (!mark.Shape)
+                continue;
+            if (!painter) {
+                painter.emplace(this);
+                // Each shape pixel stays one solid block at any screen scale, as the pictures' do.
+                painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+            }
+            const QPoint at = view->pos() - pos() + QPoint(mark.Left, mark.Top);
+            painter->drawImage(QRect(at, QSize(mark.Shape->Width, mark.Shape->Height)),
+                               Inked(*mark.Shape, mark.Color));
+        }
+    }
 }
