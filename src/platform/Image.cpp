@@ -4,6 +4,7 @@
 
 #include "platform/Accessible.h"
 #include "platform/Keys.h"
+#include "platform/Overlays.h"
 #include "platform/Widgets.h"
 
 #include <QKeyEvent>
@@ -187,6 +188,8 @@ void TImage::SetBounds(int left, int top, int width, int height)
     height_ = height;
     view_->setGeometry(left, top, width, height);
     view_->UpdateOpaque();
+    if (form_ && view_->hasFocus())
+        Widgets::FocusRingOf(*form_)->Follow(view_);
 }
 
 void TImage::SetCursor(TCursor cursor)
