@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -181,6 +182,20 @@ std::size_t Differing(const Spots& a, const Spots& b)
 // A middle press changes nothing of the game and hides the ring, so that the screen shows the scene alone.
 void HideRing(GameScreen& game) { game.X().Click(game.Centre(Side::Board, 1), Middle); }
 
+// The screen once it has changed from `before` and then holds still, so that no paint is caught halfway.
+std::optional<Image> ChangedFrom(GameScreen& game, const Image& before)
+{
+    Image last = before, now;
+    if (!WaitUntil([&] {
+            now = game.GrabClient();
+            const bool settled = now != before && now == last;
+            last = now;
+            return settled;
+        }, Ms(5000), Ms(20)))
+        return std::nullopt;
+    return now;
+}
+
 ::testing::AssertionResult ScreenIs(GameScreen& game, const Image& expected)
 {
     Image actual;
@@ -198,7 +213,6 @@ TEST(Marks, EachColourHasOneMarkOfItsOwnOnEveryDiscThroughTurnsAndMoves)
     Scene scene = Scene::Opening();
     game.X().Key(XK_c);
     HideRing(game);
-    ASSERT_TRUE(WaitUntil([&] { return game.GrabClient() != Render(scene); })) << "C showed no marks";
 
     MarkTable table;
     auto look = [&](const std::string& when) {
@@ -286,13 +300,29 @@ TEST(Marks, TheKeyInCsPlaceTogglesThemInAnyLayoutAndLeavesTheExactScreen)
     GameScreen game;
     game.X().Focus(game.MainWindow());
     ASSERT_TRUE(game.X().WaitForFocus(game.MainWindow()));
+    ASSERT_TRUE(game.WaitForScene(Scene::Opening()));
+    const Image opening = game.GrabClient();
     // A first key shows the ring, which stays through all that follows.
     game.X().Key(XK_Right);
-    ASSERT_TRUE(WaitUntil([&] { return game.GrabClient() != Render(Scene::Opening()); }));
-    const Image plain = game.GrabClient();
+    const std::optional<Image> plain = ChangedFrom(game, opening);
+    ASSERT_TRUE(plain) << "no ring";
     game.X().Key(XK_c);
-    ASSERT_TRUE(WaitUntil([&] { return game.GrabClient() != plain; })) << "C showed no marks";
-    const Image marked = game.GrabClient();
+    const std::optional<Image> marked = ChangedFrom(game, *plain);
+    ASSERT_TRUE(marked) << "C showed no marks";
+    // Over the whole client, the window's background and the ring too, only the half-discs change.
+    for (int y = 0; y < ClientSize.y; ++y)
+        for (int x = 0; x < ClientSize.x; ++x) {
+            if (marked->At(x, y) == plain->At(x, y))
+                continue;
+            const auto cell = CellAt({x, y});
+            ASSERT_TRUE(cell && cell->first == Side::Tray) << "a changed pixel off the tiles at " << x << ", " << y;
+            const Box b = CellBox(cell->first, cell->second);
+            const Spot spot{x - b.x, y - b.y};
+            const auto& discs = HalfDiscs()[0];
+            ASSERT_TRUE(std::any_of(discs.begin(), discs.end(), [&](const Spots& d) { return d.count(spot) > 0; }))
+                << "a changed pixel outside the half-discs of " << CellName(cell->first, cell->second) << " at " << x
+                << ", " << y;
+        }
 
     struct Step {
         unsigned long key;
@@ -308,13 +338,13 @@ TEST(Marks, TheKeyInCsPlaceTogglesThemInAnyLayoutAndLeavesTheExactScreen)
     const Step greek[] = {{XK_Greek_psi, NoModifier, true, "psi"}, {XK_Greek_psi, NoModifier, false, "psi again"}};
     for (const Step& step : latin) {
         game.X().Key(step.key, step.modifiers);
-        ASSERT_TRUE(ScreenIs(game, step.marks ? marked : plain)) << step.what;
+        ASSERT_TRUE(ScreenIs(game, step.marks ? *marked : *plain)) << step.what;
     }
     UseLayout(game, "gr");
     ASSERT_EQ(XKeysymToKeycode(game.X().Connection(), XK_c), 0) << "the Greek layout has no Latin c";
     for (const Step& step : greek) {
         game.X().Key(step.key, step.modifiers);
-        ASSERT_TRUE(ScreenIs(game, step.marks ? marked : plain)) << step.what;
+        ASSERT_TRUE(ScreenIs(game, step.marks ? *marked : *plain)) << step.what;
     }
 }
 
