@@ -106,14 +106,11 @@ protected:
         return QWidget::event(event);
     }
 
-    void paintEvent(QPaintEvent*) override
-    {
-        const TBitmap* picture = owner_.Picture();
-        if (!picture || picture->Width() == 0 || picture->Height() == 0)
-            return;
-        QPainter painter(this);
-        DrawPicture(painter, *picture);
-    }
+    // The focus changes nothing of the picture, and the ring over it moves by itself.
+    void focusInEvent(QFocusEvent*) override {}
+    void focusOutEvent(QFocusEvent*) override {}
+
+    void paintEvent(QPaintEvent*) override { PaintPicture(); }
 
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -141,6 +138,15 @@ protected:
     }
 
 private:
+    void PaintPicture()
+    {
+        const TBitmap* picture = owner_.Picture();
+        if (!picture || picture->Width() == 0 || picture->Height() == 0)
+            return;
+        QPainter painter(this);
+        DrawPicture(painter, *picture);
+    }
+
     void Press(QMouseEvent* event, bool secondOfDouble)
     {
         const Qt::MouseButton button = event->button();
