@@ -179,7 +179,6 @@ void BM_PaintCell(benchmark::State& state)
 {
     const bool marks = state.range(0);
     Form1->ShowMarks(marks);
-    QCoreApplication::processEvents();
     Paint();
     QWidget* cell = Widgets::Of(*Form1->c5);
     const CountPaints count{state};
@@ -200,8 +199,6 @@ void BM_ToggleMarks(benchmark::State& state)
     const CountPaints count{state};
     for (auto _ : state) {
         Form1->ShowMarks(!Form1->MarksShown());
-        // A widget that comes into view is painted from the event loop, not from the posted events alone.
-        QCoreApplication::processEvents();
         Paint();
         shown += Form1->MarksShown();
     }

@@ -173,7 +173,7 @@ void TForm::SetColor(TColor color)
     impl_->client->setPalette(palette);
 }
 
-bool TForm::MarksShown() const { return !impl_->marks->isHidden(); }
+bool TForm::MarksShown() const { return impl_->marks->Shown(); }
 
 void TForm::ShowMarks(bool shown) { impl_->marks->Show(shown); }
 

@@ -80,22 +80,22 @@ MarksLayer::MarksLayer(QWidget* client, const TForm& form) : QWidget(client), fo
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    hide();
+    // Like the ring it stays shown, and covers nothing until the marks show.
+    setGeometry(QRect());
 }
 
 void MarksLayer::Show(bool shown)
 {
-    if (shown != isHidden())
+    if (shown == shown_)
         return;
-    if (shown) {
-        // Over every image as they lie now: the layout of a form is fixed once it shows.
-        QRect images;
+    shown_ = shown;
+    // Over every image as they lie now: the layout of a form is fixed once it shows.
+    QRect images;
+    if (shown)
         for (const QObject* child : parentWidget()->children())
             if (Widgets::ImageOf(child))
                 images |= static_cast<const QWidget*>(child)->geometry();
-        setGeometry(images);
-    }
-    setVisible(shown);
+    setGeometry(images);
 }
 
 const QImage& MarksLayer::Inked(const TShape& shape, TColor ink)

@@ -34,6 +34,7 @@ class MarksLayer : public QWidget {
 public:
     MarksLayer(QWidget* client, const TForm& form);
 
+    bool Shown() const { return shown_; }
     void Show(bool shown);
 
 protected:
@@ -49,5 +50,6 @@ private:
         QImage image;
     };
     const TForm& form_;
+    bool shown_ = false;
     std::vector<Ink> inks_;
 };
