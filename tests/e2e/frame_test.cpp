@@ -133,11 +133,12 @@ TEST(Frame, ResizedLargerOrSmallerTheContentStaysWhereItIs)
         // Time for the window to be given another size again, were it to be.
         std::this_thread::sleep_for(Ms(500));
         EXPECT_TRUE(given()) << Describe(game.X().ClientGeometry(window));
-        Box now = game.X().ClientGeometry(window);
-        now.width = std::min(now.width, ClientSize.x + content.x);
-        now.height = std::min(now.height, ClientSize.y + content.y);
-        const std::optional<Point> at = FindClientOrigin(game.X().Grab(now));
-        EXPECT_EQ(at, std::optional<Point>(content));
+        // Once painted again where the resize cleared it.
+        std::optional<Point> at;
+        EXPECT_TRUE(WaitUntil([&] {
+            at = FindClientOrigin(game.X().Grab(game.X().ClientGeometry(window)));
+            return at == content;
+        })) << (at ? "content at (" + std::to_string(at->x) + ", " + std::to_string(at->y) + ")" : "no content");
     }
 }
 
