@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -263,67 +262,52 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle)
 {
     if (!target_.Contains(x, y))
         return;
-    const std::uint32_t key = ColorToPixel(color);
+    const std::uint32_t key = ColorToPixel(color), fill = ColorToPixel(Brush.Color);
+    if (static_cast<const TBitmap&>(target_).Scanline(y)[x] == key)
+        return;
     const int w = target_.Width(), h = target_.Height();
     std::uint32_t* pixels = target_.Scanline(0);
-    // A row's membership is read in one pass when the fill first reaches it,
-    // before any of its pixels can be painted, so it sees the picture as it
-    // was and a brush of the region's own colour still ends. A pixel leaves
-    // the mask when it is painted.
-    std::vector<std::uint8_t> open(static_cast<std::size_t>(w) * h), ready(h, 0);
-    auto prepare = [&](int row) {
-        if (ready[row])
-            return;
-        ready[row] = 1;
-        const std::uint32_t* from = pixels + static_cast<std::size_t>(row) * w;
-        std::uint8_t* to = &open[static_cast<std::size_t>(row) * w];
-        for (int i = 0; i < w; ++i)
-            to[i] = from[i] != key;
+    // The spans painted so far, by row. A painted pixel has the brush's colour,
+    // and so has an unpainted one that was of that colour already: only the
+    // spans tell the two apart. A brush of the border's own colour needs none,
+    // as what it paints is border.
+    std::vector<std::vector<std::pair<int, int>>> painted(fill == key ? 0 : static_cast<std::size_t>(h));
+    auto open = [&](const std::uint32_t* row, int ry, int rx) {
+        if (row[rx] == key)
+            return false;
+        if (row[rx] != fill || painted.empty())
+            return true;
+        for (const auto& [from, to] : painted[static_cast<std::size_t>(ry)])
+            if (from <= rx && rx <= to)
+                return false;
+        return true;
     };
-    // Eight mask bytes at once, to step over settled or open stretches.
-    auto word = [](const std::uint8_t* at) {
-        std::uint64_t v;
-        std::memcpy(&v, at, sizeof v);
-        return v;
-    };
-    prepare(y);
-    if (!open[static_cast<std::size_t>(y) * w + x])
-        return;
 
-    const std::uint32_t fill = ColorToPixel(Brush.Color);
     std::vector<std::pair<int, int>> stack{{x, y}};
     while (!stack.empty()) {
         const auto [sx, sy] = stack.back();
         stack.pop_back();
-        std::uint8_t* mask = &open[static_cast<std::size_t>(sy) * w];
-        if (!mask[sx])
+        std::uint32_t* row = pixels + static_cast<std::size_t>(sy) * w;
+        if (!open(row, sy, sx))
             continue;
         int left = sx, right = sx;
-        while (left > 0 && mask[left - 1])
+        while (left > 0 && open(row, sy, left - 1))
             --left;
-        while (right < w - 1 && mask[right + 1])
+        while (right < w - 1 && open(row, sy, right + 1))
             ++right;
-        std::fill(mask + left, mask + right + 1, 0);
-        std::fill(target_.Scanline(sy) + left, target_.Scanline(sy) + right + 1, fill);
-        // One seed for each run of open pixels next to this one.
+        std::fill(row + left, row + right + 1, fill);
+        if (!painted.empty())
+            painted[static_cast<std::size_t>(sy)].emplace_back(left, right);
+        // One seed for each run of open pixels next to this span.
         for (const int ny : {sy - 1, sy + 1}) {
             if (ny < 0 || ny >= h)
                 continue;
-            prepare(ny);
-            const std::uint8_t* next = &open[static_cast<std::size_t>(ny) * w];
-            for (int nx = left; nx <= right;) {
-                while (nx + 8 <= right + 1 && word(next + nx) == 0)
-                    nx += 8;
-                if (nx > right)
-                    break;
-                if (!next[nx]) {
-                    ++nx;
+            const std::uint32_t* next = pixels + static_cast<std::size_t>(ny) * w;
+            for (int nx = left; nx <= right; ++nx) {
+                if (!open(next, ny, nx))
                     continue;
-                }
                 stack.emplace_back(nx, ny);
-                while (nx + 8 <= right + 1 && word(next + nx) == 0x0101010101010101ull)
-                    nx += 8;
-                while (nx <= right && next[nx])
+                while (nx < right && open(next, ny, nx + 1))
                     ++nx;
             }
         }
