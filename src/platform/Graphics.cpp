@@ -267,50 +267,83 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle)
         return;
     const int w = target_.Width(), h = target_.Height();
     std::uint32_t* pixels = target_.Scanline(0);
-    // The spans painted so far, by row. A painted pixel has the brush's colour,
-    // and so has an unpainted one that was of that colour already: only the
-    // spans tell the two apart. A brush of the border's own colour needs none,
-    // as what it paints is border.
-    std::vector<std::vector<std::pair<int, int>>> painted(fill == key ? 0 : static_cast<std::size_t>(h));
-    auto open = [&](const std::uint32_t* row, int ry, int rx) {
-        if (row[rx] == key)
-            return false;
-        if (row[rx] != fill || painted.empty())
-            return true;
-        for (const auto& [from, to] : painted[static_cast<std::size_t>(ry)])
-            if (from <= rx && rx <= to)
-                return false;
-        return true;
+    // Each span painted is a whole run of a row's pixels between two of the
+    // border colour, so a run is either painted whole or not at all. The spans
+    // are kept in order from the left in each row: they alone tell a pixel
+    // the fill painted from one that had the brush's colour already.
+    struct Span {
+        int left, right, next;
+    };
+    std::vector<int> first(static_cast<std::size_t>(h), -1);
+    std::vector<Span> spans;
+    // Runs to paint: the open pixels from `left` to `right` of a row, which may reach further.
+    struct Run {
+        int left, right, row;
+    };
+    std::vector<Run> runs{{x, x, y}};
+    // Queues the open runs of `row` from `from` to `to`, passing over the spans painted.
+    auto queueRuns = [&](int row, int from, int to) {
+        const std::uint32_t* line = pixels + static_cast<std::size_t>(row) * w;
+        int at = from;
+        auto queueGap = [&](int end) {
+            while (at <= end) {
+                while (at <= end && line[at] == key)
+                    ++at;
+                if (at > end)
+                    return;
+                const int start = at;
+                // Four at a time through the inside, where most of the pixels are.
+                while (at + 3 <= end && ((line[at] != key) & (line[at + 1] != key) & (line[at + 2] != key) &
+                                         (line[at + 3] != key)))
+                    at += 4;
+                while (at <= end && line[at] != key)
+                    ++at;
+                runs.push_back({start, at - 1, row});
+            }
+        };
+        for (int i = first[static_cast<std::size_t>(row)]; i >= 0 && at <= to;
+             i = spans[static_cast<std::size_t>(i)].next) {
+            const Span& span = spans[static_cast<std::size_t>(i)];
+            if (span.right < at)
+                continue;
+            queueGap(std::min(span.left - 1, to));
+            at = std::max(at, span.right + 1);
+        }
+        queueGap(to);
     };
 
-    std::vector<std::pair<int, int>> stack{{x, y}};
-    while (!stack.empty()) {
-        const auto [sx, sy] = stack.back();
-        stack.pop_back();
-        std::uint32_t* row = pixels + static_cast<std::size_t>(sy) * w;
-        if (!open(row, sy, sx))
-            continue;
-        int left = sx, right = sx;
-        while (left > 0 && open(row, sy, left - 1))
-            --left;
-        while (right < w - 1 && open(row, sy, right + 1))
-            ++right;
-        std::fill(row + left, row + right + 1, fill);
-        if (!painted.empty())
-            painted[static_cast<std::size_t>(sy)].emplace_back(left, right);
-        // One seed for each run of open pixels next to this span.
-        for (const int ny : {sy - 1, sy + 1}) {
-            if (ny < 0 || ny >= h)
-                continue;
-            const std::uint32_t* next = pixels + static_cast<std::size_t>(ny) * w;
-            for (int nx = left; nx <= right; ++nx) {
-                if (!open(next, ny, nx))
-                    continue;
-                stack.emplace_back(nx, ny);
-                while (nx < right && open(next, ny, nx + 1))
-                    ++nx;
+    while (!runs.empty()) {
+        const Run run = runs.back();
+        runs.pop_back();
+        int before = -1;
+        bool painted = false;
+        for (int i = first[static_cast<std::size_t>(run.row)]; i >= 0; i = spans[static_cast<std::size_t>(i)].next) {
+            const Span& span = spans[static_cast<std::size_t>(i)];
+            if (span.right >= run.left) {
+                painted = span.left <= run.left;
+                break;
             }
+            before = i;
         }
+        if (painted)
+            continue;
+        std::uint32_t* line = pixels + static_cast<std::size_t>(run.row) * w;
+        int left = run.left, right = run.right;
+        while (left > 0 && line[left - 1] != key)
+            --left;
+        while (right < w - 1 && line[right + 1] != key)
+            ++right;
+        std::fill(line + left, line + right + 1, fill);
+        const int index = static_cast<int>(spans.size());
+        auto link = [&]() -> int& {
+            return before < 0 ? first[static_cast<std::size_t>(run.row)] : spans[static_cast<std::size_t>(before)].next;
+        };
+        spans.push_back({left, right, link()});
+        link() = index;
+        if (run.row > 0)
+            queueRuns(run.row - 1, left, right);
+        if (run.row < h - 1)
+            queueRuns(run.row + 1, left, right);
     }
     Changed();
 }
