@@ -5,6 +5,8 @@
 
 #include "Graphics.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -215,8 +217,10 @@ public:
     std::string DesktopFileName;
     std::string Version;
 
-    // Adds one size of the application's icon, which every window shows; call after Initialize.
-    void AddIcon(const TBitmap& picture);
+    // The application's icon, which every window shows; call after Initialize.
+    // `words` holds each size as its width, its height and its pixels as
+    // 0xFFRRGGBB words, row after row; it must last as long as the application.
+    void SetIcon(const std::uint32_t* words, std::size_t count);
 
     // Creates the form, keeps `ref` pointing at it from the start, raises its
     // OnCreate and makes the first one created the main window.
