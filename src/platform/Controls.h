@@ -119,7 +119,6 @@ public:
     const std::string& AccessibleRightPressLocalizedName() const { return rightPressLocalizedName_; }
 
     // A tab stop takes the keyboard focus from a key handler or a mouse press on it.
-    bool TabStop() const { return tabStop_; }
     void SetTabStop(bool tabStop);
     bool Focused() const;
     void SetFocus();
@@ -198,7 +197,6 @@ public:
     // Raises OnKeyDown; returns whether a handler used the key.
     bool KeyDown(TKey key, TShiftState shift);
     void Show();
-    void Close();
 
 private:
     friend struct Widgets;
