@@ -66,7 +66,8 @@ QByteArray WindowIconSource()
             for (int x = 0; x < size; ++x)
                 word(icon.Scanline(y)[x]);
     }
-    text += "\n};\n\nconst std::size_t WindowIconWordCount = " + QByteArray::number(static_cast<qulonglong>(count)) + ";\n";
+    text += "\n};\n\nconst std::size_t WindowIconWordCount = " +
+            QByteArray::number(static_cast<qulonglong>(count)) + ";\n";
     return text;
 }
 

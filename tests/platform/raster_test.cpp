@@ -276,14 +276,18 @@ std::vector<std::uint32_t> PixelWords(const TBitmap& b)
     return out;
 }
 
-// Pictures written as rows of letters, one colour each.
+// Paints a picture written as rows of '#' (black), 'r' (red), 's' (silver) and '.' (white).
 void Paint(TBitmap& b, const std::vector<std::string>& rows)
 {
     b.SetWidth(static_cast<int>(rows[0].size()));
     b.SetHeight(static_cast<int>(rows.size()));
     for (int y = 0; y < b.Height(); ++y)
         for (int x = 0; x < b.Width(); ++x)
-            b.Canvas()->SetPixel(x, y, rows[y][x] == '#' ? clBlack : rows[y][x] == 'r' ? clRed : rows[y][x] == 's' ? clSilver : clWhite);
+            b.Canvas()->SetPixel(x, y,
+                                 rows[y][x] == '#'   ? clBlack
+                                 : rows[y][x] == 'r' ? clRed
+                                 : rows[y][x] == 's' ? clSilver
+                                                     : clWhite);
 }
 
 TEST(Canvas, FloodFillPaintsWhatTheBorderRuleReachesOnTrickyShapes)
