@@ -160,8 +160,8 @@ void EndHolding(bool shown)
         WriteToStderr(out);
 }
 
-// The Wayland client library's default handler, printf to stderr, as a line
-// that waits while the toolkit starts.
+// What the Wayland client library logs, as its own handler prints it: it
+// waits with Qt's messages while the toolkit starts.
 void WaylandLog(const char* format, std::va_list arguments)
 {
     std::va_list measuring;
@@ -313,8 +313,8 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     RoundScaleVariables();
     KeepFromAutolaunchingABus();
-    // With fatal warnings Qt aborts as soon as the handler returns, and what
-    // waited would be lost: Qt then speaks for itself.
+    // With fatal warnings or criticals Qt aborts as soon as the handler
+    // returns, and what waited would be lost: Qt then speaks for itself.
     holding = qEnvironmentVariableIsEmpty("QT_FATAL_WARNINGS") && qEnvironmentVariableIsEmpty("QT_FATAL_CRITICALS");
     if (holding && WaylandMayBeTried(argc, argv))
         HoldTheWaylandLog();
