@@ -11,6 +11,9 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QMenuBar>
 #include <QPointer>
 #include <QRegion>
@@ -80,6 +83,14 @@ public:
         if (image && image->OnClick)
             return QAccessible::Button;
         return QAccessibleWidget::role();
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const TImage* image = Image();
+        if (t == QAccessible::Description && image)
+            return QString::fromStdString(image->AccessibleDescription());
+        return QAccessibleWidget::text(t);
     }
 
     QAccessible::State state() const override
@@ -346,22 +357,23 @@ void NotifySelectedChanged(QWidget* view, bool selected)
 
 void NotifyDescriptionChanged(QWidget* view)
 {
-    // This toolkit's bridge sends a changed description with the object in
-    // place of the text, and the screen reader drops it; a changed name, a
-    // state, a value or a text interface fare no better, and a focus event
-    // for the object that has the focus already is ignored. What it does read
-    // is a newly focused object: so the focused image gets a new accessible
-    // object, with the same name, role and description as ever, and the focus
-    // is raised on it once the handler that changed it is done. Only while a
-    // screen reader listens, since the toolkit keeps a little for each object.
-    if (!QAccessible::isActive() || !view->hasFocus())
+    // Qt 6.4's bridge sends a changed description, and a changed name, with
+    // the object in place of the text, and a screen reader cannot speak that
+    // nor keep its copy of the text. So the change goes out here as the
+    // bridge would send it with the text: on the bridge's own connection,
+    // which the toolkit names "a11y", so that it comes from the object
+    // itself. A screen reader then reads the new text of the focused cell.
+    // Later Qt bridges send the text themselves.
+    if (!QAccessible::isActive())
         return;
-    Later(view, [view] {
-        if (!view->hasFocus())
-            return;
-        if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(view))
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
-        QAccessibleEvent focus(view, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focus);
-    });
+    QDBusConnection bridge(QStringLiteral("a11y"));
+    QAccessibleInterface* face = Face(view);
+    if (!bridge.isConnected() || !face)
+        return;
+    const QString path = QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(face));
+    QDBusMessage change = QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"),
+                                                     QStringLiteral("PropertyChange"));
+    change << QStringLiteral("accessible-description") << 0 << 0
+           << QVariant::fromValue(QDBusVariant(face->text(QAccessible::Description))) << QVariantMap();
+    bridge.send(change);
 }

@@ -101,7 +101,7 @@ public:
     void SetAccessibleName(const std::string& name);
     void SetAccessibleDescription(const std::string& description);
     std::string AccessibleName() const;
-    std::string AccessibleDescription() const;
+    const std::string& AccessibleDescription() const { return description_; }
     // For a screen reader the image is the group of these images, in this
     // order, and each of them lies in it.
     void SetAccessibleMembers(const std::vector<TImage*>& members);
@@ -140,7 +140,7 @@ private:
     bool tabStop_ = false, selected_ = false;
     std::vector<TImage*> members_;
     TImage* group_ = nullptr;
-    std::string rightPressName_, rightPressLocalizedName_;
+    std::string description_, rightPressName_, rightPressLocalizedName_;
 };
 
 class TMenuItem : public TComponent {
