@@ -194,7 +194,7 @@ public:
             if (click)
                 image->Click();
             else
-                image->MouseDown(mbRight, ssRight, image->Width() / 2, image->Height() / 2);
+                image->RightPress();
         });
     }
 

@@ -128,6 +128,8 @@ public:
     // Dispatch points, called by the window layer's input handling.
     void Click();
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    // A right-button press at the centre, for a key or a screen reader, which have no pointer.
+    void RightPress() { MouseDown(mbRight, ssRight, width_ / 2, height_ / 2); }
 
 private:
     friend struct Widgets;
