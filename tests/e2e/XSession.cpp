@@ -2,6 +2,8 @@
 // Xvfb start-up and shut-down, XTest input, XFixes cursor and screen read-back.
 #include "XSession.h"
 
+#include "Spawn.h"
+
 // Qt first: Xlib's macros would break its headers.
 #include <QImage>
 
@@ -15,7 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -25,7 +26,6 @@
 #include <sstream>
 #include <poll.h>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,23 +39,6 @@ namespace {
 // answered by the call that made it, never by ending the process.
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
-std::vector<char*> CStrings(std::vector<std::string>& strings)
-{
-    std::vector<char*> out;
-    for (std::string& s : strings)
-        out.push_back(s.data());
-    out.push_back(nullptr);
-    return out;
-}
-
-// Runs in the child between fork and exec: only async-signal-safe calls.
-void DieWithParent(pid_t parent)
-{
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent)
-        _exit(127);
-}
-
 std::optional<int> DecodeStatus(int status)
 {
     if (WIFEXITED(status))
@@ -63,20 +46,6 @@ std::optional<int> DecodeStatus(int status)
     if (WIFSIGNALED(status))
         return 128 + WTERMSIG(status);
     return std::nullopt;
-}
-
-// Stops a child politely, then firmly, and reaps it either way; returns its wait status.
-int StopChild(pid_t pid)
-{
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid)
-        return status;
-    kill(pid, SIGTERM);
-    if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, Ms(3000))) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    return status;
 }
 
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries)
@@ -801,18 +770,7 @@ Program::Program(const XSession& session, std::string path, std::vector<std::str
     for (const std::string& entry : environment)
         set(entry);
     arguments.insert(arguments.begin(), path);
-    std::vector<char*> argv = CStrings(arguments);
-    std::vector<char*> envp = CStrings(env);
-
-    const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ < 0)
-        throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-        DieWithParent(parent);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
+    pid_ = Spawn(std::move(arguments), std::move(env));
 }
 
 Program::~Program()
