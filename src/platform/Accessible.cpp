@@ -357,13 +357,13 @@ void NotifySelectedChanged(QWidget* view, bool selected)
 
 void NotifyDescriptionChanged(QWidget* view)
 {
-    // Qt 6.4's bridge sends a changed description, and a changed name, with
-    // the object in place of the text, and a screen reader cannot speak that
-    // nor keep its copy of the text. So the change goes out here as the
-    // bridge would send it with the text: on the bridge's own connection,
-    // which the toolkit names "a11y", so that it comes from the object
-    // itself. A screen reader then reads the new text of the focused cell.
-    // Later Qt bridges send the text themselves.
+    // Qt 6.4's bridge sends a changed description or name with the object in
+    // place of the text: a screen reader can neither speak it nor keep its
+    // copy of the text right. So the change goes out here with the text, as
+    // the bridge would send it: on the bridge's own connection (the toolkit
+    // names it "a11y") and from the object's path there, so that it comes from
+    // the cell's one object, and a screen reader reads the focused cell's new
+    // text unasked. Later Qt bridges send the text themselves.
     if (!QAccessible::isActive())
         return;
     QDBusConnection bridge(QStringLiteral("a11y"));
