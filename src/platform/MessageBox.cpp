@@ -147,7 +147,7 @@ public:
         close->setText(QStringLiteral("\u00D7"));
         close->setAutoRaise(true);
         close->setFocusPolicy(Qt::NoFocus);
-        close->setAccessibleName(QStringLiteral("Close"));
+        close->setAccessibleName(QStringLiteral("Κλείσιμο"));
         QObject::connect(close, &QToolButton::clicked, &box, &QDialog::reject);
         row->addWidget(title, 1);
         row->addWidget(close);

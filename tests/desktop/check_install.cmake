@@ -60,6 +60,16 @@ if(run_output)
 endif()
 run(${APPSTREAMCLI} validate --no-net --pedantic "${metainfo}")
 message(STATUS "${run_output}")
+# Nothing but what is known and kept: the id's capitals, which every name of the
+# program shares, and the developer tag, newer than Debian 12's validator.
+string(REGEX MATCHALL "(^|\n)[EWIP]: [^\n]*" notes "${run_output}")
+foreach(note IN LISTS notes)
+  string(STRIP "${note}" note)
+  if(NOT note MATCHES "^P: ${APP_ID}:[0-9]+: cid-contains-uppercase-letter ${APP_ID}$"
+     AND NOT note MATCHES "^I: ${APP_ID}:[0-9]+: unknown-tag developer$")
+    message(FATAL_ERROR "appstreamcli notes what is not accepted here: ${note}")
+  endif()
+endforeach()
 
 # The three names of the program must agree: desktop entry, AppStream component, icon.
 file(READ "${desktop}" entry)

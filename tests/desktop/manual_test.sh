@@ -15,6 +15,10 @@ expect() { grep -qE "$1" <<<"$text" || { echo "the manual page lacks: $1"; faile
 for section in NAME SYNOPSIS DESCRIPTION 'HOW TO PLAY' OPTIONS 'EXIT STATUS' ENVIRONMENT FILES; do
   expect "^$section\$"
 done
+# Every way to play has its own part.
+for way in Mouse Keys Touch 'Screen reader' 'Colour marks'; do
+  expect "^   $way\$"
+done
 expect "^ +vorlo - "
 expect "^ +vorlo --help\$"
 expect "^ +vorlo --version\$"
