@@ -5,6 +5,7 @@
 #include "play/GameState.h"
 #include "play/Rotating.h"
 #include "play/Selecting.h"
+#include "platform/Touch.h"
 #include "platform/Widgets.h"
 
 #include <QAccessible>
@@ -12,6 +13,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QPointingDevice>
+#include <QTouchEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -192,6 +195,68 @@ void BM_AccessiblePress(benchmark::State& state)
     state.SetLabel("with paint");
 }
 BENCHMARK(BM_AccessiblePress)->Unit(benchmark::kMicrosecond);
+
+// One finger on a cell's middle, as the window delivers it to the cell.
+void Finger(TImage* cell, QEvent::Type type, QEventPoint::State state)
+{
+    static const QPointingDevice screen("bench touch screen", 1, QInputDevice::DeviceType::TouchScreen,
+                                        QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 10,
+                                        0);
+    QWidget* view = Widgets::Of(*cell);
+    const QPointF at(51, 51);
+    QEventPoint point(0, state, at, view->mapToGlobal(at));
+    QTouchEvent event(type, &screen, Qt::NoModifier, {point});
+    QCoreApplication::sendEvent(view, &event);
+}
+
+// A tap on a tray tile, alternately selecting and deselecting it.
+void BM_Tap(benchmark::State& state)
+{
+    const bool paint = state.range(0);
+    const CountPaints count{state};
+    std::int64_t selected = 0;
+    for (auto _ : state) {
+        Finger(Form1->c5, QEvent::TouchBegin, QEventPoint::State::Pressed);
+        Finger(Form1->c5, QEvent::TouchEnd, QEventPoint::State::Released);
+        selected += TraySelection == 5;
+        if (paint)
+            Paint();
+    }
+    if (TraySelection)
+        Form1->c5Click(Form1->c5);
+    if (selected != (state.iterations() + 1) / 2)
+        state.SkipWithError("the taps did not select and deselect");
+    state.SetLabel(paint ? "with paint" : "handler");
+}
+BENCHMARK(BM_Tap)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A finger held on a tray tile: down, the hold at once rather than after half
+// a second, the turn and the redraw of its cell, and the lift. The event loop
+// that runs the hold paints too, so there is no row without the paint.
+void BM_Hold(benchmark::State& state)
+{
+    if (TraySelection || BoardSelection || TraySlots[9] != 9)
+        state.SkipWithError("tile 9 cannot turn");
+    Touch::SetHoldMs(0);
+    const TColor top = TilePictures[9]->Canvas()->Pixel(51, 2);
+    const CountPaints count{state};
+    std::int64_t turns = 0;
+    for (auto _ : state) {
+        const TColor before = TilePictures[9]->Canvas()->Pixel(51, 2);
+        Finger(Form1->c9, QEvent::TouchBegin, QEventPoint::State::Pressed);
+        // The timer's event, and nothing else that waits.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        turns += TilePictures[9]->Canvas()->Pixel(51, 2) != before;
+        Paint();
+        Finger(Form1->c9, QEvent::TouchEnd, QEventPoint::State::Released);
+    }
+    Touch::SetHoldMs(Touch::HoldMs);
+    const TColor after = TilePictures[9]->Canvas()->Pixel(51, 2);
+    if ((state.iterations() % 4 == 0) != (after == top) || turns != state.iterations())
+        state.SkipWithError("the holds did not turn the tile");
+    state.SetLabel("with paint");
+}
+BENCHMARK(BM_Hold)->Unit(benchmark::kMicrosecond);
 
 std::string Commit()
 {

@@ -21,3 +21,5 @@ VORLO_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth libx11-dev libxtst
   man-db lintian devscripts mmdebstrap
   orca speech-dispatcher at-spi2-core dbus dbus-daemon openbox xdotool x11-utils x11-xkb-utils python3-pyatspi
   metacity icewm)
+# Qt's Wayland compositor module, for the touch tests' own compositor; its CMake package asks for Qt Quick's.
+VORLO_TEST_PACKAGES+=(qt6-wayland-dev qt6-declarative-dev)

@@ -4,6 +4,7 @@
 
 #include "platform/Accessible.h"
 #include "platform/Keys.h"
+#include "platform/Touch.h"
 #include "platform/Widgets.h"
 
 #include <QApplication>
@@ -50,6 +51,17 @@ TShiftState ShiftOf(const QMouseEvent* event)
 bool HandledButton(Qt::MouseButton b)
 {
     return b == Qt::LeftButton || b == Qt::RightButton || b == Qt::MiddleButton;
+}
+
+// The mouse events that the toolkit or the window system make from a touch:
+// the touch itself has played, and Qt takes every tap at one spot for a double click.
+bool FromTouch(const QMouseEvent* event)
+{
+    if (event->source() == Qt::MouseEventSynthesizedBySystem)
+        return true;
+    const QPointingDevice* device = event->pointingDevice();
+    return event->source() == Qt::MouseEventSynthesizedByQt && device &&
+           device->type() == QInputDevice::DeviceType::TouchScreen;
 }
 
 bool focusRingShown = false;
@@ -120,7 +132,10 @@ QImage Widgets::Pixels(const TBitmap& picture)
 // press and click rules the game expects.
 class TImage::View : public QWidget {
 public:
-    View(TImage& owner, QWidget* parent) : QWidget(parent), owner_(owner) {}
+    View(TImage& owner, QWidget* parent) : QWidget(parent), owner_(owner)
+    {
+        setAttribute(Qt::WA_AcceptTouchEvents);
+    }
 
     TImage& Owner() const { return owner_; }
 
@@ -136,6 +151,8 @@ public:
 protected:
     bool event(QEvent* event) override
     {
+        if (Touch::Handle(*this, *event, touch_))
+            return true;
         if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
             // A modifier held for a click is not yet a sign of keyboard use.
@@ -159,12 +176,16 @@ protected:
 
     void mousePressEvent(QMouseEvent* event) override
     {
+        if (FromTouch(event))
+            return;
         Widgets::ShowFocusRing(false);
         Press(event, false);
     }
 
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
+        if (FromTouch(event))
+            return;
         Widgets::ShowFocusRing(false);
         // Qt also reports a quick press on a neighbouring control as a double
         // click; only a second press on the same control counts as one.
@@ -174,7 +195,7 @@ protected:
 
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        if (event->button() != Qt::LeftButton)
+        if (event->button() != Qt::LeftButton || FromTouch(event))
             return;
         const bool click = clickArmed_ && rect().contains(event->position().toPoint());
         clickArmed_ = false;
@@ -227,6 +248,14 @@ private:
     static inline Qt::MouseButton lastButton = Qt::NoButton;
     TImage& owner_;
     bool clickArmed_ = false;
+    // A tap is a left click there, a held finger a right-button press.
+    const TouchActions touch_{[this](int x, int y) {
+                                  const QPointer<View> alive = this;
+                                  owner_.MouseDown(mbLeft, ssLeft, x, y);
+                                  if (alive)
+                                      owner_.Click();
+                              },
+                              [this](int x, int y) { owner_.MouseDown(mbRight, ssRight, x, y); }};
 };
 
 namespace {

@@ -3,6 +3,7 @@
 // centred on the screen frame and all, offering to be moved and closed only.
 #include "platform/Controls.h"
 
+#include "platform/Touch.h"
 #include "platform/Widgets.h"
 #include "platform/X11Frame.h"
 
@@ -267,6 +268,8 @@ void ShowMessage(const std::string& text)
 
     box.Prepare();
     openBox = &box;
+    // The box holds back the cells, and with them the lifts of fingers on them.
+    Touch::EndAll();
     // Esc, the close box and the window manager's close all reject the
     // dialog; like OK, each closes the box and the caller goes on.
     if (box.isModal()) {
@@ -289,5 +292,6 @@ void TApplication::ShowException(const std::exception& error)
 {
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title), QString::fromUtf8(error.what()),
                     QMessageBox::Ok, MainWindow());
+    Touch::EndAll();
     box.exec();
 }
