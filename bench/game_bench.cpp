@@ -161,6 +161,7 @@ void BM_KeyMove(benchmark::State& state)
     }
     std::int64_t moved = 0;
     bool right = true;
+    const CountPaints count{state};
     for (auto _ : state) {
         QKeyEvent press(QEvent::KeyPress, right ? Qt::Key_Right : Qt::Key_Left, Qt::NoModifier);
         QCoreApplication::sendEvent(QApplication::focusWidget(), &press);
@@ -175,6 +176,42 @@ void BM_KeyMove(benchmark::State& state)
     state.SetLabel("with paint");
 }
 BENCHMARK(BM_KeyMove)->Unit(benchmark::kMicrosecond);
+
+// One tray cell repainted, as after a change to its picture, without the marks and with them.
+void BM_PaintCell(benchmark::State& state)
+{
+    const bool marks = state.range(0);
+    Form1->ShowMarks(marks);
+    Paint();
+    QWidget* cell = Widgets::Of(*Form1->c5);
+    const CountPaints count{state};
+    for (auto _ : state) {
+        cell->update();
+        Paint();
+    }
+    Form1->ShowMarks(false);
+    Paint();
+    state.SetLabel(marks ? "with marks" : "without marks");
+}
+BENCHMARK(BM_PaintCell)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The C key's work: the marks shown over all 18 cells, or taken away, and painted.
+void BM_ToggleMarks(benchmark::State& state)
+{
+    std::int64_t shown = 0;
+    const CountPaints count{state};
+    for (auto _ : state) {
+        Form1->ShowMarks(!Form1->MarksShown());
+        Paint();
+        shown += Form1->MarksShown();
+    }
+    if (shown != (state.iterations() + 1) / 2)
+        state.SkipWithError("the marks did not come and go");
+    Form1->ShowMarks(false);
+    Paint();
+    state.SetLabel("with paint");
+}
+BENCHMARK(BM_ToggleMarks)->Unit(benchmark::kMicrosecond);
 
 // A screen reader's press on a tray tile through its accessible interface, until
 // the queued click has run and painted: alternately selecting and deselecting it.

@@ -2,6 +2,7 @@
 // The stored layout of the main window and the binding of its events.
 #include "app/MainForm.h"
 
+#include "artwork/Marks.h"
 #include "artwork/TilePictures.h"
 #include "play/Describing.h"
 #include "play/GameState.h"
@@ -75,6 +76,10 @@ TForm1::TForm1(TComponent* Owner, TForm1*& self) : TForm(Owner)
     SetColor(clBtnFace);
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
     OnKeyDown = [this](TObject* sender, TKey& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
+    // Every tile in both grids carries the marks of the discs its picture shows.
+    OnMarks = [](const TImage& image, std::span<TMark> marks) -> std::size_t {
+        return PlaceOf(&image).row >= 0 && image.Picture() ? CellMarks(*image.Picture(), marks) : 0;
+    };
 
     // Creation order is stacking order: each control lies above those before it.
     const ImageLayout images[] = {
@@ -157,6 +162,11 @@ void TForm1::FormKeyDown(TObject*, TKey& Key, TShiftState Shift)
         return;
     if (Key == vkF1) {
         N1->Click();
+        Key = 0;
+        return;
+    }
+    if (Key == 'C') {
+        ShowMarks(!MarksShown());
         Key = 0;
         return;
     }

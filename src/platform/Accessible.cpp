@@ -241,7 +241,8 @@ private:
         std::vector<QWidget*> out;
         for (QObject* object : widget()->children()) {
             auto* child = qobject_cast<QWidget*>(object);
-            if (!child || child->isWindow())
+            // What the form draws over its images takes no press and holds nothing to find.
+            if (!child || child->isWindow() || child->testAttribute(Qt::WA_TransparentForMouseEvents))
                 continue;
             const TImage* image = Widgets::ImageOf(child);
             if (!image || !image->AccessibleGroup())

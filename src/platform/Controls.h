@@ -6,7 +6,9 @@
 #include "Graphics.h"
 
 #include <functional>
+#include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,15 @@ public:
     TNotifyEvent OnCreate;
     // Keys pressed while a control of the form has the focus, before the control.
     TKeyEvent OnKeyDown;
+    // The marks shown over an image while the form shows marks: the handler
+    // fills `marks` and returns how many it filled. Asked whenever that part of
+    // the window is painted, so the marks follow the picture as it is then.
+    std::function<std::size_t(const TImage& image, std::span<TMark> marks)> OnMarks;
+
+    // Marks lie over the images, below the focus ring, and change nothing
+    // else: no picture, no hit test, no key. A form starts without them.
+    bool MarksShown() const;
+    void ShowMarks(bool shown);
 
     // Raises OnCreate; the window is not yet shown.
     void DoCreate();

@@ -2,11 +2,10 @@
 // Forms on Qt Widgets: the main window, its stored properties, menu bar and keys.
 #include "platform/Controls.h"
 
-#include "platform/Keys.h"
+#include "platform/Overlays.h"
 #include "platform/Widgets.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -76,6 +75,8 @@ private:
 struct TForm::Impl {
     FormWindow window;
     QWidget* client = nullptr;
+    MarksLayer* marks = nullptr;
+    FocusRing* ring = nullptr;
     std::string caption;
     int left = 0, top = 0, width = 320, height = 240;
     TColor color = clBtnFace;
@@ -89,11 +90,14 @@ TForm::TForm(TComponent* owner) : TComponent(owner), impl_(std::make_unique<Impl
     impl_->client = new QWidget(&impl_->window);
     impl_->client->setAutoFillBackground(true);
     impl_->window.setCentralWidget(impl_->client);
+    impl_->marks = new MarksLayer(impl_->client, *this);
+    impl_->ring = new FocusRing(impl_->client);
     SetBounds(impl_->left, impl_->top, impl_->width, impl_->height);
     SetColor(impl_->color);
     QObject::connect(qApp, &QApplication::focusChanged, &impl_->window, [impl = impl_.get()](QWidget*, QWidget* now) {
         if (now && now->window() == &impl->window && Widgets::ImageOf(now))
             impl->lastFocus = now;
+        impl->ring->Follow(now);
     });
 }
 
@@ -101,6 +105,13 @@ TForm::~TForm() { DestroyComponents(); }
 
 QWidget* Widgets::WindowOf(const TForm& form) { return &form.impl_->window; }
 QWidget* Widgets::ClientOf(const TForm& form) { return form.impl_->client; }
+FocusRing* Widgets::FocusRingOf(const TForm& form) { return form.impl_->ring; }
+
+void Widgets::RaiseOverlays(const TForm& form)
+{
+    form.impl_->marks->raise();
+    form.impl_->ring->raise();
+}
 
 bool Widgets::IsClient(const QObject* object)
 {
@@ -161,6 +172,10 @@ void TForm::SetColor(TColor color)
     palette.setColor(QPalette::Window, QColor(GetRValue(face), GetGValue(face), GetBValue(face)));
     impl_->client->setPalette(palette);
 }
+
+bool TForm::MarksShown() const { return impl_->marks->Shown(); }
+
+void TForm::ShowMarks(bool shown) { impl_->marks->Show(shown); }
 
 TMainMenu* TForm::Menu() const { return impl_->menu; }
 

@@ -39,6 +39,22 @@ struct TRect {
 };
 inline TRect Rect(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
 
+// A small shape in one colour, at most 16 pixels wide and high: bit x of
+// Rows[y] is set where the shape has a pixel.
+struct TShape {
+    int Width = 0, Height = 0;
+    std::uint16_t Rows[16] = {};
+    bool At(int x, int y) const { return (Rows[y] >> x) & 1u; }
+};
+
+// A shape shown over a picture with its top-left corner at (Left, Top) of the
+// picture, never drawn into it.
+struct TMark {
+    const TShape* Shape = nullptr;
+    int Left = 0, Top = 0;
+    TColor Color = clBlack;
+};
+
 enum TPenStyle { psSolid };
 enum TPenMode { pmCopy };
 enum TBrushStyle { bsSolid };

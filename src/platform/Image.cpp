@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Image controls on Qt Widgets: their pictures on screen, the mouse rules, focus and its ring.
+// Image controls on Qt Widgets: their pictures on screen, the mouse rules and focus.
 #include "platform/Controls.h"
 
 #include "platform/Accessible.h"
 #include "platform/Keys.h"
+#include "platform/Overlays.h"
 #include "platform/Touch.h"
 #include "platform/Widgets.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -28,26 +28,6 @@ TMouseButton ButtonOf(Qt::MouseButton button)
     }
 }
 
-TShiftState ShiftOf(const QMouseEvent* event)
-{
-    TShiftState shift = 0;
-    const auto mods = event->modifiers();
-    const auto buttons = event->buttons();
-    if (mods & Qt::ShiftModifier)
-        shift |= ssShift;
-    if (mods & Qt::AltModifier)
-        shift |= ssAlt;
-    if (mods & Qt::ControlModifier)
-        shift |= ssCtrl;
-    if (buttons & Qt::LeftButton)
-        shift |= ssLeft;
-    if (buttons & Qt::RightButton)
-        shift |= ssRight;
-    if (buttons & Qt::MiddleButton)
-        shift |= ssMiddle;
-    return shift;
-}
-
 bool HandledButton(Qt::MouseButton b)
 {
     return b == Qt::LeftButton || b == Qt::RightButton || b == Qt::MiddleButton;
@@ -63,8 +43,6 @@ bool FromTouch(const QMouseEvent* event)
     return event->source() == Qt::MouseEventSynthesizedByQt && device &&
            device->type() == QInputDevice::DeviceType::TouchScreen;
 }
-
-bool focusRingShown = false;
 
 bool IsModifierKey(int key)
 {
@@ -85,25 +63,6 @@ bool IsModifierKey(int key)
         return false;
     }
 }
-
-// Two bands, light outside and dark inside, so that one of them stands out on any picture.
-constexpr int RingBand = 2;
-constexpr QRgb RingOuter = 0xFFFFFFFF, RingInner = 0xFF000000;
-
-void DrawFocusRing(QPainter& painter, const QRect& square)
-{
-    for (const auto& [inset, colour] : {std::pair{0, RingOuter}, std::pair{RingBand, RingInner}}) {
-        const QRect r = square.adjusted(inset, inset, -inset, -inset);
-        const QColor c = QColor::fromRgb(colour);
-        painter.fillRect(QRect(r.left(), r.top(), r.width(), RingBand), c);
-        painter.fillRect(QRect(r.left(), r.bottom() - RingBand + 1, r.width(), RingBand), c);
-        painter.fillRect(QRect(r.left(), r.top() + RingBand, RingBand, r.height() - 2 * RingBand), c);
-        painter.fillRect(QRect(r.right() - RingBand + 1, r.top() + RingBand, RingBand, r.height() - 2 * RingBand), c);
-    }
-}
-
-// Repaints where the ring was and where it now is.
-void RefreshFocusRing();
 
 // Pixel art: at any screen scale each picture pixel stays one solid block. A
 // picture of one colour is that colour's fill, without reading its pixels.
@@ -126,7 +85,6 @@ QImage Widgets::Pixels(const TBitmap& picture)
     return QImage(reinterpret_cast<const uchar*>(picture.Scanline(0)), picture.Width(), picture.Height(),
                   picture.Width() * 4, QImage::Format_RGB32);
 }
-
 
 // Shows an image control's picture and turns Qt's mouse events into the
 // press and click rules the game expects.
@@ -165,14 +123,11 @@ protected:
         return QWidget::event(event);
     }
 
-    void focusInEvent(QFocusEvent*) override { RefreshFocusRing(); }
-    void focusOutEvent(QFocusEvent*) override { RefreshFocusRing(); }
+    // The focus changes nothing of the picture, and the ring over it moves by itself.
+    void focusInEvent(QFocusEvent*) override {}
+    void focusOutEvent(QFocusEvent*) override {}
 
-    void paintEvent(QPaintEvent*) override
-    {
-        PaintPicture();
-        PaintFocusRing();
-    }
+    void paintEvent(QPaintEvent*) override { PaintPicture(); }
 
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -213,23 +168,6 @@ private:
         DrawPicture(painter, *picture);
     }
 
-    // Drawn over the pictures, never into them: every image that the focused
-    // one overlaps draws the part of its ring that falls on it, so the ring
-    // lies whole on top.
-    void PaintFocusRing()
-    {
-        if (!focusRingShown)
-            return;
-        const auto* focused = dynamic_cast<const View*>(QApplication::focusWidget());
-        if (!focused || focused->parentWidget() != parentWidget())
-            return;
-        const QRect square = focused->geometry().translated(-pos());
-        if (!square.intersects(rect()))
-            return;
-        QPainter painter(this);
-        DrawFocusRing(painter, square);
-    }
-
     void Press(QMouseEvent* event, bool secondOfDouble)
     {
         const Qt::MouseButton button = event->button();
@@ -240,7 +178,7 @@ private:
         if (button == Qt::LeftButton)
             clickArmed_ = !secondOfDouble;
         const QPoint at = event->position().toPoint();
-        const TShiftState shift = ShiftOf(event) | (secondOfDouble ? ssDouble : 0);
+        const TShiftState shift = ShiftOf(*event) | (secondOfDouble ? ssDouble : 0);
         owner_.MouseDown(ButtonOf(button), shift, at.x(), at.y());
     }
 
@@ -258,45 +196,13 @@ private:
                               [this](int x, int y) { owner_.MouseDown(mbRight, ssRight, x, y); }};
 };
 
-namespace {
-
-// Where the ring was last shown, in its parent's coordinates.
-QPointer<QWidget> ringParent;
-QRect ringArea;
-
-// Cells paint opaque, so the ring's area is repainted by asking each cell
-// that it touches, one rectangle each: an update of the parent alone would
-// not reach them, and Qt paints a region of several rectangles many times slower.
-void UpdateCellsIn(QWidget* parent, const QRect& area)
-{
-    if (!parent || area.isEmpty())
-        return;
-    for (QObject* child : parent->children()) {
-        auto* view = qobject_cast<QWidget*>(child);
-        if (view && view->focusPolicy() != Qt::NoFocus && Widgets::ImageOf(view) && view->geometry().intersects(area))
-            view->update(area.intersected(view->geometry()).translated(-view->pos()));
-    }
-}
-
-void RefreshFocusRing()
-{
-    QWidget* focus = QApplication::focusWidget();
-    const QWidget* focused = focusRingShown && Widgets::ImageOf(focus) ? focus : nullptr;
-    QWidget* parent = focused ? focused->parentWidget() : nullptr;
-    const QRect area = parent ? focused->geometry() : QRect();
-    UpdateCellsIn(ringParent, ringArea);
-    UpdateCellsIn(parent, area);
-    ringParent = parent;
-    ringArea = area;
-}
-
-} // namespace
-
 TImage::TImage(TForm* owner)
     : TComponent(owner), form_(owner), view_(new View(*this, owner ? Widgets::ClientOf(*owner) : nullptr))
 {
     view_->setGeometry(left_, top_, width_, height_);
     view_->show();
+    if (owner)
+        Widgets::RaiseOverlays(*owner);
 }
 
 TImage::~TImage() { delete view_; }
@@ -309,16 +215,6 @@ TImage* Widgets::ImageOf(const QObject* object)
     return view ? &view->Owner() : nullptr;
 }
 
-bool Widgets::FocusRingShown() { return focusRingShown; }
-
-void Widgets::ShowFocusRing(bool shown)
-{
-    if (shown == focusRingShown)
-        return;
-    focusRingShown = shown;
-    RefreshFocusRing();
-}
-
 void TImage::SetBounds(int left, int top, int width, int height)
 {
     left_ = left;
@@ -327,6 +223,8 @@ void TImage::SetBounds(int left, int top, int width, int height)
     height_ = height;
     view_->setGeometry(left, top, width, height);
     view_->UpdateOpaque();
+    if (form_ && view_->hasFocus())
+        Widgets::FocusRingOf(*form_)->Follow(view_);
 }
 
 void TImage::SetCursor(TCursor cursor)

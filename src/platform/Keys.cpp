@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Named keys by what they mean; letter keys by where they lie, so that a
-// shortcut letter works under a Greek or any other layout.
+// shortcut letter works under a Greek or any other layout. The modifiers
+// and buttons held, for key and mouse events alike.
 #include "platform/Keys.h"
 
 #include <QGuiApplication>
@@ -76,16 +77,28 @@ TKey KeyOf(const QKeyEvent& event)
     return 0;
 }
 
-TShiftState ShiftOf(const QKeyEvent& event)
+TShiftState ShiftOf(const QInputEvent& event)
 {
     TShiftState shift = 0;
     const auto mods = event.modifiers();
-    // Qt reports Shift+Tab as its own key, which may come without the modifier.
-    if (mods & Qt::ShiftModifier || event.key() == Qt::Key_Backtab)
+    if (mods & Qt::ShiftModifier)
         shift |= ssShift;
     if (mods & Qt::AltModifier)
         shift |= ssAlt;
     if (mods & Qt::ControlModifier)
         shift |= ssCtrl;
+    if (const auto* key = dynamic_cast<const QKeyEvent*>(&event)) {
+        // Qt reports Shift+Tab as its own key, which may come without the modifier.
+        if (key->key() == Qt::Key_Backtab)
+            shift |= ssShift;
+    } else if (const auto* pointer = dynamic_cast<const QSinglePointEvent*>(&event)) {
+        const auto buttons = pointer->buttons();
+        if (buttons & Qt::LeftButton)
+            shift |= ssLeft;
+        if (buttons & Qt::RightButton)
+            shift |= ssRight;
+        if (buttons & Qt::MiddleButton)
+            shift |= ssMiddle;
+    }
     return shift;
 }

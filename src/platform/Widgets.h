@@ -4,6 +4,7 @@
 
 #include "platform/Controls.h"
 
+class FocusRing;
 class QImage;
 class QObject;
 class QWidget;
@@ -25,6 +26,9 @@ struct Widgets {
     // desktops that draw focus only for keyboard users.
     static bool FocusRingShown();
     static void ShowFocusRing(bool shown);
+    static FocusRing* FocusRingOf(const TForm& form);
+    // Keeps what the form draws over its images above every image, the newest too.
+    static void RaiseOverlays(const TForm& form);
 
     // The message box open now, which holds back every other window, or null.
     // On Wayland Qt does not know it as modal.

@@ -418,6 +418,31 @@ TEST_F(Controls, TheRingShowsFromAKeyPressUntilAMousePressAndLiesOnTop)
     EXPECT_FALSE(Widgets::FocusRingShown());
 }
 
+TEST_F(Controls, TheRingAndTheMarksTakeNoPressAndAScreenReaderFindsNeither)
+{
+    a->SetTabStop(true);
+    form->SetActiveControl(a);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    static const TShape dot{3, 3, {7, 7, 7}};
+    form->OnMarks = [](const TImage&, std::span<TMark> marks) -> std::size_t {
+        marks[0] = {&dot, 8, 8, clRed};
+        return 1;
+    };
+    form->ShowMarks(true);
+    QTest::keyClick(window, Qt::Key_X);
+    ASSERT_TRUE(Widgets::FocusRingShown());
+    // On a's ring, on b's mark, and on a's edge beneath both the ring and b.
+    QTest::mouseClick(window, Qt::LeftButton, {}, At(10, 10));
+    QTest::mouseClick(window, Qt::RightButton, {}, At(38, 19));
+    EXPECT_EQ(recorder.events, (Events{"a down L 0,0", "a click", "b down R 9,9"}));
+    QWidget* client = Widgets::ClientOf(*form);
+    EXPECT_EQ(client->childAt(At(38, 19) - client->mapTo(Widgets::WindowOf(*form), QPoint())), Widgets::Of(*b));
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(client);
+    ASSERT_EQ(face->childCount(), 2);
+    EXPECT_EQ(face->child(0)->object(), Widgets::Of(*a));
+    EXPECT_EQ(face->child(1)->object(), Widgets::Of(*b));
+}
+
 namespace {
 
 QAccessibleInterface* Face(TImage* image) { return QAccessible::queryAccessibleInterface(Widgets::Of(*image)); }

@@ -106,4 +106,29 @@ TEST_F(TouchTest, AFingerHeldWhileTheHelpBoxIsOpenTurnsNothingAndTheNextTapWorks
     EXPECT_EQ(CheckCellsShowTheState(), "");
 }
 
+TEST_F(TouchTest, ATapAndAHoldReachTheCellBeneathTheRingAndTheMarks)
+{
+    Form1->SetActiveControl(Form1->c9);
+    Widgets::ShowFocusRing(true);
+    Form1->ShowMarks(true);
+    // Just inside c5's top disc, where its mark lies.
+    Fingers().press(0, QPoint(51, 8), View(Form1->c5));
+    Fingers().release(0, QPoint(51, 8), View(Form1->c5));
+    EXPECT_EQ(TraySelection, 5) << "the tap on the mark";
+    Fingers().press(0, QPoint(51, 8), View(Form1->c5));
+    Fingers().release(0, QPoint(51, 8), View(Form1->c5));
+    ASSERT_EQ(TraySelection, 0);
+    // On c9's ring, which shows again once the focus is back there by a key.
+    Form1->SetActiveControl(Form1->c9);
+    Widgets::ShowFocusRing(true);
+    const TColor before = Top(9);
+    Touch::SetHoldMs(0);
+    Fingers().press(0, QPoint(1, 1), View(Form1->c9));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Top(9) != before; })) << "the hold on the ring";
+    Fingers().release(0, QPoint(1, 1), View(Form1->c9));
+    Touch::SetHoldMs(Touch::HoldMs);
+    EXPECT_TRUE(Form1->MarksShown());
+    EXPECT_EQ(CheckCellsShowTheState(), "");
+}
+
 } // namespace

@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: MIT
+// What a form draws over its images: the focus ring and the marks.
+#include "platform/Overlays.h"
+
+#include "platform/Widgets.h"
+
+#include <QApplication>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <utility>
+
+namespace {
+
+bool focusRingShown = false;
+
+// Two bands, light outside and dark inside, so that one of them stands out on any picture.
+constexpr int RingBand = 2;
+constexpr QRgb RingOuter = 0xFFFFFFFF, RingInner = 0xFF000000;
+
+void DrawFocusRing(QPainter& painter, const QRect& square)
+{
+    for (const auto& [inset, colour] : {std::pair{0, RingOuter}, std::pair{RingBand, RingInner}}) {
+        const QRect r = square.adjusted(inset, inset, -inset, -inset);
+        const QColor c = QColor::fromRgb(colour);
+        painter.fillRect(QRect(r.left(), r.top(), r.width(), RingBand), c);
+        painter.fillRect(QRect(r.left(), r.bottom() - RingBand + 1, r.width(), RingBand), c);
+        painter.fillRect(QRect(r.left(), r.top() + RingBand, RingBand, r.height() - 2 * RingBand), c);
+        painter.fillRect(QRect(r.right() - RingBand + 1, r.top() + RingBand, RingBand, r.height() - 2 * RingBand), c);
+    }
+}
+
+} // namespace
+
+FocusRing::FocusRing(QWidget* client) : QWidget(client)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    // It stays shown and only draws or not, so a screen reader never hears of it.
+    setGeometry(QRect());
+}
+
+void FocusRing::Follow(QWidget* focus)
+{
+    const bool on = focusRingShown && focus && focus->parentWidget() == parentWidget() && Widgets::ImageOf(focus);
+    if (on && geometry() != focus->geometry()) {
+        // Moved, it is repainted where it was and where it is.
+        on_ = true;
+        setGeometry(focus->geometry());
+    } else if (on != on_) {
+        on_ = on;
+        update();
+    }
+}
+
+void FocusRing::paintEvent(QPaintEvent*)
+{
+    if (!on_)
+        return;
+    QPainter painter(this);
+    DrawFocusRing(painter, rect());
+}
+
+bool Widgets::FocusRingShown() { return focusRingShown; }
+
+void Widgets::ShowFocusRing(bool shown)
+{
+    if (shown == focusRingShown)
+        return;
+    focusRingShown = shown;
+    QWidget* focus = QApplication::focusWidget();
+    if (const TImage* image = ImageOf(focus); image && image->form_)
+        FocusRingOf(*image->form_)->Follow(focus);
+}
+
+MarksLayer::MarksLayer(QWidget* client, const TForm& form) : QWidget(client), form_(form)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    // Like the ring it stays shown, and covers nothing until the marks show.
+    setGeometry(QRect());
+}
+
+void MarksLayer::Show(bool shown)
+{
+    if (shown == shown_)
+        return;
+    shown_ = shown;
+    // Over every image as they lie now: the layout of a form is fixed once it shows.
+    QRect images;
+    if (shown)
+        for (const QObject* child : parentWidget()->children())
+            if (Widgets::ImageOf(child))
+                images |= static_cast<const QWidget*>(child)->geometry();
+    setGeometry(images);
+}
+
+const QImage& MarksLayer::Inked(const TShape& shape, TColor ink)
+{
+    for (const Ink& made : inks_)
+        if (made.shape == &shape && made.color == ink)
+            return made.image;
+    QImage image(shape.Width, shape.Height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QRgb pixel = ColorToPixel(ink);
+    for (int y = 0; y < shape.Height; ++y)
+        for (int x = 0; x < shape.Width; ++x)
+            if (shape.At(x, y))
+                image.setPixel(x, y, pixel);
+    inks_.push_back({&shape, ink, std::move(image)});
+    return inks_.back().image;
+}
+
+void MarksLayer::paintEvent(QPaintEvent* event)
+{
+    if (!form_.OnMarks)
+        return;
+    // In the client's coordinates, where the images lie.
+    const QRect area = event->rect().translated(pos());
+    std::optional<QPainter> painter;
+    std::array<TMark, 8> marks;
+    for (const QObject* child : parentWidget()->children()) {
+        if (!child->isWidgetType() || child == this)
+            continue;
+        const auto* view = static_cast<const QWidget*>(child);
+        if (view->isHidden() || !view->geometry().intersects(area))
+            continue;
+        const TImage* image = Widgets::ImageOf(view);
+        if (!image || !image->Picture())
+            continue;
+        const std::size_t count = std::min(form_.OnMarks(*image, marks), marks.size());
+        for (std::size_t i = 0; i < count; ++i) {
+            const TMark& mark = marks[i];
+            if (!mark.Shape)
+                continue;
+            if (!painter) {
+                painter.emplace(this);
+                // Each shape pixel stays one solid block at any screen scale, as the pictures' do.
+                painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+            }
+            const QPoint at = view->pos() - pos() + QPoint(mark.Left, mark.Top);
+            painter->drawImage(QRect(at, QSize(mark.Shape->Width, mark.Shape->Height)),
+                               Inked(*mark.Shape, mark.Color));
+        }
+    }
+}
