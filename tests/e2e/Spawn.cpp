@@ -38,7 +38,7 @@ pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, Streams
         throw std::runtime_error("fork failed");
     if (pid == 0) {
         DieWithParent(parent);
-        const int null = open("/dev/null", O_RDWR);
+        const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
         const int targets[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
         const int sources[] = {streams.in, streams.out, streams.err};
         for (int i = 0; i < 3; ++i)
