@@ -38,6 +38,14 @@ add_custom_command(OUTPUT ${VORLO_ICON_FILES}
   DEPENDS vorlo_make_icons
   COMMENT "Drawing the icon theme files")
 add_custom_target(vorlo_icons ALL DEPENDS ${VORLO_ICON_FILES})
+# The window's own sizes come from the same drawing, built into the program.
+set(VORLO_WINDOW_ICON_SOURCE ${VORLO_GENERATED_DIR}/artwork/WindowIcon.cpp)
+add_custom_command(OUTPUT ${VORLO_WINDOW_ICON_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+          $<TARGET_FILE:vorlo_make_icons> --window-icon ${VORLO_WINDOW_ICON_SOURCE}
+  DEPENDS vorlo_make_icons
+  COMMENT "Drawing the window's icon")
+target_sources(vorlo PRIVATE ${VORLO_WINDOW_ICON_SOURCE})
 
 install(TARGETS vorlo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${VORLO_GENERATED_DIR}/${VORLO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

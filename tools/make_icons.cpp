@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Writes the icon theme files at build time: one PNG per size and the SVG.
+// Writes the icon files at build time: for the theme one PNG per size and the
+// SVG, and for the window the sizes it carries as a source file of pixel words.
 #include "artwork/Icon.h"
 
 #include <QDir>
@@ -44,12 +45,44 @@ bool Write(const QString& path, const QByteArray& data)
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
+// The window's sizes as the definition of WindowIconWords, so that the
+// program carries them ready and draws nothing for its icon as it starts.
+QByteArray WindowIconSource()
+{
+    QByteArray text = "// SPDX-License-Identifier: MIT\n"
+                      "// The window's icon, written by vorlo_make_icons from DrawIcon.\n"
+                      "#include \"artwork/Icon.h\"\n\n"
+                      "const std::uint32_t WindowIconWords[] = {";
+    std::size_t count = 0;
+    auto word = [&](std::uint32_t value) {
+        text += (count++ % 8 == 0 ? "\n   " : "") + QByteArray(" 0x") + QByteArray::number(value, 16) + ',';
+    };
+    for (const int size : WindowIconSizes) {
+        TBitmap icon;
+        DrawIcon(icon, size);
+        word(static_cast<std::uint32_t>(size));
+        word(static_cast<std::uint32_t>(size));
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                word(icon.Scanline(y)[x]);
+    }
+    text += "\n};\n\nconst std::size_t WindowIconWordCount = " +
+            QByteArray::number(static_cast<qulonglong>(count)) + ";\n";
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && QByteArray(argv[1]) == "--window-icon") {
+        if (Write(QString::fromLocal8Bit(argv[2]), WindowIconSource()))
+            return 0;
+        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        return 1;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s OUTPUT-DIR ICON-NAME\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT-DIR ICON-NAME | --window-icon SOURCE-FILE\n", argv[0]);
         return 2;
     }
     const QString root = QString::fromLocal8Bit(argv[1]), name = QString::fromLocal8Bit(argv[2]);

@@ -58,14 +58,6 @@ FieldPlace PlaceOf(const TImage* cell)
     return {};
 }
 
-// A screen reader hears the marked cell as selected.
-void ShowSelection()
-{
-    for (const Grid* grid : {&Board(), &Tray()})
-        for (std::int32_t k = 1; k <= 9; ++k)
-            grid->Cell(k)->SetAccessibleSelected(grid->Selection == k);
-}
-
 } // namespace
 
 TForm1::TForm1(TComponent* Owner, TForm1*& self) : TForm(Owner)
@@ -111,10 +103,7 @@ TForm1::TForm1(TComponent* Owner, TForm1*& self) : TForm(Owner)
         image->SetCursor(entry.cursor);
         image->SetTabStop(entry.tabStop);
         if (entry.onClick)
-            image->OnClick = [this, h = entry.onClick](TObject* sender) {
-                (this->*h)(sender);
-                ShowSelection();
-            };
+            image->OnClick = [this, h = entry.onClick](TObject* sender) { (this->*h)(sender); };
         if (entry.onMouseDown)
             image->OnMouseDown = [this, h = entry.onMouseDown](TObject* sender, TMouseButton button,
                                                                 TShiftState shift, int x, int y) {

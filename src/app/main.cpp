@@ -74,11 +74,7 @@ int main(int argc, char** argv)
     Application->Title = "Vorlo";
     Application->DesktopFileName = AppId;
     Application->Version = AppVersion;
-    for (const int size : WindowIconSizes) {
-        TBitmap icon;
-        DrawIcon(icon, size);
-        Application->AddIcon(icon);
-    }
+    Application->SetIcon(WindowIconWords, WindowIconWordCount);
     Application->CreateForm(Form1);
     return Application->Run();
 }

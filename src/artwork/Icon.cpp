@@ -7,7 +7,19 @@
 #include <cstdio>
 #include <sstream>
 
+namespace {
+
+// Disc colours in the order of DiscPosition.
 const TColor IconColors[4] = {clRed, clBlue, clYellow, clLime};
+
+// The whole shape in pixels for one size: lines as thick at every size as the
+// 32-pixel icon's one-pixel lines, scaled.
+struct IconShape {
+    int Size = 0;
+    int Line = 1;
+    // The box of each disc's circle, in the order of DiscPosition, as Ellipse takes it.
+    std::array<TRect, 4> Discs{};
+};
 
 IconShape IconGeometry(int size)
 {
@@ -23,6 +35,8 @@ IconShape IconGeometry(int size)
     shape.Discs[dpBottom] = Rect(mid - r, size - r, mid + r, size + r);
     return shape;
 }
+
+} // namespace
 
 void DrawIcon(TBitmap& target, int size)
 {

@@ -5,6 +5,8 @@
 #include "artwork/TilePictures.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The sizes a desktop looks for; 32 is the icon's own size, the others follow its shape.
@@ -14,19 +16,11 @@ constexpr std::array<int, 6> IconSizes = {16, 32, 48, 64, 128, 256};
 constexpr std::array<int, 5> WindowIconSizes = {16, 24, 32, 48, 64};
 constexpr int IconBaseSize = 32;
 
-// Disc colours in the order of DiscPosition.
-extern const TColor IconColors[4];
-
-// The whole shape in pixels for one size: lines as thick at every size as the
-// 32-pixel icon's one-pixel lines, scaled.
-struct IconShape {
-    int Size = 0;
-    int Line = 1;
-    // The box of each disc's circle, in the order of DiscPosition, as Ellipse takes it.
-    std::array<TRect, 4> Discs{};
-};
-
-IconShape IconGeometry(int size);
+// The window's icon at each of WindowIconSizes, drawn by DrawIcon when the
+// program is built: for each size its width and height, then its pixels row
+// after row as 0xFFRRGGBB words, the layout window managers read.
+extern const std::uint32_t WindowIconWords[];
+extern const std::size_t WindowIconWordCount;
 
 // Makes `target` a size x size picture of the icon.
 void DrawIcon(TBitmap& target, int size);

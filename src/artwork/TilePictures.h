@@ -8,6 +8,9 @@
 #include <memory>
 
 constexpr int CellSize = 103;
+// The middle of a cell, on the tile's own ground: the mark of a selected tile
+// is filled from there and read back there.
+constexpr int CellMiddle = CellSize / 2;
 
 // Entry 0 is the empty-cell picture; entry t is tile t, in its current turn.
 extern std::array<std::unique_ptr<TBitmap>, 10> TilePictures;

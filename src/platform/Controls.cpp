@@ -10,6 +10,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
 #include <QPalette>
 #include <QPixmap>
 #include <QWidget>
@@ -134,11 +135,21 @@ void TApplication::Register(TForm* form)
     form->DoCreate();
 }
 
-void TApplication::AddIcon(const TBitmap& picture)
+void TApplication::SetIcon(const std::uint32_t* words, std::size_t count)
 {
-    if (!impl_->app || picture.Width() == 0 || picture.Height() == 0)
+    if (!impl_->app)
         return;
-    impl_->icon.addPixmap(QPixmap::fromImage(Widgets::Pixels(picture).copy()));
+    QIcon icon;
+    for (std::size_t at = 0; at + 2 <= count;) {
+        const std::size_t w = words[at], h = words[at + 1];
+        if (w == 0 || h == 0 || w * h > count - at - 2)
+            break;
+        const QImage image(reinterpret_cast<const uchar*>(words + at + 2), static_cast<int>(w), static_cast<int>(h),
+                           static_cast<qsizetype>(w * 4), QImage::Format_RGB32);
+        icon.addPixmap(QPixmap::fromImage(image));
+        at += 2 + w * h;
+    }
+    impl_->icon = icon;
     // An application icon set before the main window exists reaches the X
     // server twice as that window is made, every size converted each time;
     // set once its native window exists, it goes out once (see Run).

@@ -5,6 +5,8 @@
 
 #include "Graphics.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <cstddef>
 #include <memory>
@@ -119,7 +121,6 @@ public:
     const std::string& AccessibleRightPressLocalizedName() const { return rightPressLocalizedName_; }
 
     // A tab stop takes the keyboard focus from a key handler or a mouse press on it.
-    bool TabStop() const { return tabStop_; }
     void SetTabStop(bool tabStop);
     bool Focused() const;
     void SetFocus();
@@ -209,7 +210,6 @@ public:
     // Raises OnKeyDown; returns whether a handler used the key.
     bool KeyDown(TKey key, TShiftState shift);
     void Show();
-    void Close();
 
 private:
     friend struct Widgets;
@@ -228,8 +228,10 @@ public:
     std::string DesktopFileName;
     std::string Version;
 
-    // Adds one size of the application's icon, which every window shows; call after Initialize.
-    void AddIcon(const TBitmap& picture);
+    // The application's icon, which every window shows; call after Initialize.
+    // `words` holds each size as its width, its height and its pixels as
+    // 0xFFRRGGBB words, row after row; it must last as long as the application.
+    void SetIcon(const std::uint32_t* words, std::size_t count);
 
     // Creates the form, keeps `ref` pointing at it from the start, raises its
     // OnCreate and makes the first one created the main window.

@@ -213,5 +213,3 @@ void TForm::Show()
     impl_->window.FitFrame();
 }
 
-void TForm::Close() { impl_->window.close(); }
-

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -263,70 +262,88 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle)
 {
     if (!target_.Contains(x, y))
         return;
-    const std::uint32_t key = ColorToPixel(color);
+    const std::uint32_t key = ColorToPixel(color), fill = ColorToPixel(Brush.Color);
+    if (static_cast<const TBitmap&>(target_).Scanline(y)[x] == key)
+        return;
     const int w = target_.Width(), h = target_.Height();
     std::uint32_t* pixels = target_.Scanline(0);
-    // A row's membership is read in one pass when the fill first reaches it,
-    // before any of its pixels can be painted, so it sees the picture as it
-    // was and a brush of the region's own colour still ends. A pixel leaves
-    // the mask when it is painted.
-    std::vector<std::uint8_t> open(static_cast<std::size_t>(w) * h), ready(h, 0);
-    auto prepare = [&](int row) {
-        if (ready[row])
-            return;
-        ready[row] = 1;
-        const std::uint32_t* from = pixels + static_cast<std::size_t>(row) * w;
-        std::uint8_t* to = &open[static_cast<std::size_t>(row) * w];
-        for (int i = 0; i < w; ++i)
-            to[i] = from[i] != key;
+    // Each span painted is a whole run of a row's pixels between two of the
+    // border colour, so a run is either painted whole or not at all. The spans
+    // are kept in order from the left in each row: they alone tell a pixel
+    // the fill painted from one that had the brush's colour already.
+    struct Span {
+        int left, right, next;
     };
-    // Eight mask bytes at once, to step over settled or open stretches.
-    auto word = [](const std::uint8_t* at) {
-        std::uint64_t v;
-        std::memcpy(&v, at, sizeof v);
-        return v;
+    std::vector<int> first(static_cast<std::size_t>(h), -1);
+    std::vector<Span> spans;
+    // Runs to paint: the open pixels from `left` to `right` of a row, which may reach further.
+    struct Run {
+        int left, right, row;
     };
-    prepare(y);
-    if (!open[static_cast<std::size_t>(y) * w + x])
-        return;
-
-    const std::uint32_t fill = ColorToPixel(Brush.Color);
-    std::vector<std::pair<int, int>> stack{{x, y}};
-    while (!stack.empty()) {
-        const auto [sx, sy] = stack.back();
-        stack.pop_back();
-        std::uint8_t* mask = &open[static_cast<std::size_t>(sy) * w];
-        if (!mask[sx])
-            continue;
-        int left = sx, right = sx;
-        while (left > 0 && mask[left - 1])
-            --left;
-        while (right < w - 1 && mask[right + 1])
-            ++right;
-        std::fill(mask + left, mask + right + 1, 0);
-        std::fill(target_.Scanline(sy) + left, target_.Scanline(sy) + right + 1, fill);
-        // One seed for each run of open pixels next to this one.
-        for (const int ny : {sy - 1, sy + 1}) {
-            if (ny < 0 || ny >= h)
-                continue;
-            prepare(ny);
-            const std::uint8_t* next = &open[static_cast<std::size_t>(ny) * w];
-            for (int nx = left; nx <= right;) {
-                while (nx + 8 <= right + 1 && word(next + nx) == 0)
-                    nx += 8;
-                if (nx > right)
-                    break;
-                if (!next[nx]) {
-                    ++nx;
-                    continue;
-                }
-                stack.emplace_back(nx, ny);
-                while (nx + 8 <= right + 1 && word(next + nx) == 0x0101010101010101ull)
-                    nx += 8;
-                while (nx <= right && next[nx])
-                    ++nx;
+    std::vector<Run> runs{{x, x, y}};
+    // Queues the open runs of `row` from `from` to `to`, passing over the spans painted.
+    auto queueRuns = [&](int row, int from, int to) {
+        const std::uint32_t* line = pixels + static_cast<std::size_t>(row) * w;
+        int at = from;
+        auto queueGap = [&](int end) {
+            while (at <= end) {
+                while (at <= end && line[at] == key)
+                    ++at;
+                if (at > end)
+                    return;
+                const int start = at;
+                // Four at a time through the inside, where most of the pixels are.
+                while (at + 3 <= end && ((line[at] != key) & (line[at + 1] != key) & (line[at + 2] != key) &
+                                         (line[at + 3] != key)))
+                    at += 4;
+                while (at <= end && line[at] != key)
+                    ++at;
+                runs.push_back({start, at - 1, row});
             }
+        };
+        for (int i = first[static_cast<std::size_t>(row)]; i >= 0 && at <= to;
+             i = spans[static_cast<std::size_t>(i)].next) {
+            const Span& span = spans[static_cast<std::size_t>(i)];
+            if (span.right < at)
+                continue;
+            queueGap(std::min(span.left - 1, to));
+            at = std::max(at, span.right + 1);
         }
+        queueGap(to);
+    };
+
+    while (!runs.empty()) {
+        const Run run = runs.back();
+        runs.pop_back();
+        int before = -1;
+        bool painted = false;
+        for (int i = first[static_cast<std::size_t>(run.row)]; i >= 0; i = spans[static_cast<std::size_t>(i)].next) {
+            const Span& span = spans[static_cast<std::size_t>(i)];
+            if (span.right >= run.left) {
+                painted = span.left <= run.left;
+                break;
+            }
+            before = i;
+        }
+        if (painted)
+            continue;
+        std::uint32_t* line = pixels + static_cast<std::size_t>(run.row) * w;
+        int left = run.left, right = run.right;
+        while (left > 0 && line[left - 1] != key)
+            --left;
+        while (right < w - 1 && line[right + 1] != key)
+            ++right;
+        std::fill(line + left, line + right + 1, fill);
+        const int index = static_cast<int>(spans.size());
+        auto link = [&]() -> int& {
+            return before < 0 ? first[static_cast<std::size_t>(run.row)] : spans[static_cast<std::size_t>(before)].next;
+        };
+        spans.push_back({left, right, link()});
+        link() = index;
+        if (run.row > 0)
+            queueRuns(run.row - 1, left, right);
+        if (run.row < h - 1)
+            queueRuns(run.row + 1, left, right);
     }
     Changed();
 }

@@ -1,55 +1,78 @@
 // SPDX-License-Identifier: MIT
-// Bringing up the toolkit: scale factors rounded to whole pixels, and start-up
-// messages held back so that a missing display or a screen too shallow to
-// paint costs the player one line that names the cause.
+// Bringing up the toolkit: scale factors rounded to whole pixels, and the
+// toolkit's start-up messages held back so that a missing display or a screen
+// too shallow to paint costs the player one line that names the cause.
 #include "platform/Startup.h"
 
-#include "platform/HeldStderr.h"
 #include "platform/SessionBus.h"
 
 #include <QApplication>
 #include <QByteArray>
-#include <QMetaObject>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace {
 
-QtMessageHandler previousHandler = nullptr;
-
-struct HeldMessage {
-    QtMsgType type;
-    QByteArray category;
-    QString text;
-    bool replaced;
-};
-std::vector<HeldMessage> heldMessages;
-HeldStderr* heldStderr = nullptr;
-
 // Without a display Qt would print several lines and abort with a core dump; a
 // player deserves one line that names the cause. So while the application
-// starts, Qt's messages wait: a fatal one ends the program with that line, the
-// others follow once it runs. (qApp cannot tell: it is set before the display
-// is opened.)
+// starts, what the toolkit says waits: a fatal message ends the program with
+// that line, the rest follows once it runs. (qApp cannot tell: it is set
+// before the display is opened.) Qt's messages come through its handler, the
+// Wayland client library's through its own log handler.
+struct HeldMessage {
+    QtMsgType type;
+    QString text;
+    // As it is written to stderr, whole lines.
+    std::string written;
+    bool replaced;
+};
 
-// What Qt says while it tries the platform plugins, which the one line replaces.
-bool AboutThePlatform(QtMsgType type, const char* category, const QString& text)
+std::mutex heldLock;
+std::vector<HeldMessage> heldMessages;
+bool holding = false;
+QtMessageHandler previousHandler = nullptr;
+
+// What the failure's one line says instead: Qt's words on the platform plugins
+// it tried, and the Wayland library's on its runtime directory.
+bool ReplacedByTheLine(QtMsgType type, const char* category, const QString& text)
 {
     return type == QtFatalMsg || QByteArray(category ? category : "").startsWith("qt.qpa") ||
-           text.startsWith(u"Failed to create wl_display");
+           text.startsWith(u"Failed to create wl_display") || text.startsWith(u"error: XDG_RUNTIME_DIR");
+}
+
+void Hold(QtMsgType type, const char* category, const QString& text, std::string written)
+{
+    heldMessages.push_back({type, text, std::move(written), ReplacedByTheLine(type, category, text)});
+}
+
+void WriteToStderr(const std::string& text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const ssize_t n = write(2, text.data() + at, text.size() - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        at += static_cast<std::size_t>(n);
+    }
 }
 
 QString Quoted(const QString& text) { return u'"' + text + u'"'; }
@@ -111,31 +134,77 @@ QString StartupFailure()
 
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    const bool replaced = AboutThePlatform(type, context.category, message);
-    const std::string formatted = (qFormatLogMessage(type, context, message) + u'\n').toStdString();
-    heldMessages.push_back({type, QByteArray(context.category ? context.category : "default"), message, replaced});
-    if (heldStderr)
-        heldStderr->Hold(formatted, replaced);
+    const std::lock_guard lock(heldLock);
+    Hold(type, context.category, message, (qFormatLogMessage(type, context, message) + u'\n').toStdString());
     if (type != QtFatalMsg)
         return;
     std::string out;
-    if (heldStderr && heldStderr->Holding()) {
-        heldStderr->Release(true);
-    } else {
-        for (const HeldMessage& held : heldMessages)
-            if (!held.replaced)
-                out += (held.text + u'\n').toStdString();
-    }
+    for (const HeldMessage& held : heldMessages)
+        if (!held.replaced)
+            out += held.written;
     out += "vorlo: " + StartupFailure().toStdString() + "\n";
-    [[maybe_unused]] const ssize_t written = write(2, out.data(), out.size());
+    WriteToStderr(out);
     std::_Exit(1);
 }
 
-void ReleaseHeldMessages()
+// Passes on what waited, in the order it came; `shown` false drops it instead.
+void EndHolding(bool shown)
 {
+    const std::lock_guard lock(heldLock);
+    holding = false;
+    std::string out;
     for (const HeldMessage& held : heldMessages)
-        qt_message_output(held.type, QMessageLogContext(nullptr, 0, nullptr, held.category.constData()), held.text);
+        out += held.written;
     heldMessages.clear();
+    if (shown)
+        WriteToStderr(out);
+}
+
+// What the Wayland client library logs, as its own handler prints it: it
+// waits with Qt's messages while the toolkit starts.
+void WaylandLog(const char* format, std::va_list arguments)
+{
+    std::va_list measuring;
+    va_copy(measuring, arguments);
+    const int size = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    if (size < 0)
+        return;
+    std::string line(static_cast<std::size_t>(size) + 1, '\0');
+    std::vsnprintf(line.data(), line.size(), format, arguments);
+    line.resize(static_cast<std::size_t>(size));
+    const std::lock_guard lock(heldLock);
+    if (!holding) {
+        WriteToStderr(line);
+        return;
+    }
+    Hold(QtWarningMsg, nullptr, QString::fromStdString(line), line);
+}
+
+// Whether Qt may try its Wayland plugin: one named by -platform or
+// QT_QPA_PLATFORM, or, with neither, a Wayland display or session.
+bool WaylandMayBeTried(int argc, char** argv)
+{
+    QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            chosen = argv[i + 1];
+    if (!chosen.isEmpty())
+        return chosen.contains("wayland");
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
+}
+
+// The Wayland library is the plugin's to load, so the game does not link it:
+// loaded here first, it is the same library the plugin then finds.
+void HoldTheWaylandLog()
+{
+    using LogHandler = void (*)(const char*, std::va_list);
+    void* library = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_GLOBAL);
+    if (!library)
+        return;
+    if (const auto setHandler =
+            reinterpret_cast<void (*)(LogHandler)>(dlsym(library, "wl_log_set_handler_client")))
+        setHandler(WaylandLog);
 }
 
 // A factor the game takes: finite, and a whole number from 1 to 8 once rounded.
@@ -230,6 +299,7 @@ void EndOnScreensTooShallow()
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen || screen->depth() >= 15)
         return;
+    EndHolding(false);
     std::fprintf(stderr, "vorlo: the screen's colour depth of %d bits is not supported; it needs 15 bits or more\n",
                  screen->depth());
     std::exit(1);
@@ -243,18 +313,18 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     RoundScaleVariables();
     KeepFromAutolaunchingABus();
-    const auto held = std::make_shared<HeldStderr>();
-    heldStderr = held.get();
-    previousHandler = qInstallMessageHandler(StartupMessageHandler);
+    // With fatal warnings or criticals Qt aborts as soon as the handler
+    // returns, and what waited would be lost: Qt then speaks for itself.
+    holding = qEnvironmentVariableIsEmpty("QT_FATAL_WARNINGS") && qEnvironmentVariableIsEmpty("QT_FATAL_CRITICALS");
+    if (holding && WaylandMayBeTried(argc, argv))
+        HoldTheWaylandLog();
+    if (holding)
+        previousHandler = qInstallMessageHandler(StartupMessageHandler);
     auto app = std::make_unique<QApplication>(argc, argv);
-    qInstallMessageHandler(previousHandler);
-    heldStderr = nullptr;
-    held->Release(false);
-    // Reaped once the event loop runs, not on the way to the first frame; an
-    // application that ends first reaps it as the call goes with it.
-    QMetaObject::invokeMethod(app.get(), [held] { held->Reap(); }, Qt::QueuedConnection);
+    if (holding)
+        qInstallMessageHandler(previousHandler);
     // Like a missing display, a screen too shallow costs the player one line alone.
     EndOnScreensTooShallow();
-    ReleaseHeldMessages();
+    EndHolding(true);
     return app;
 }

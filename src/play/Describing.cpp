@@ -26,15 +26,24 @@ std::string ColorName(TColor color)
     return "άγνωστο χρώμα";
 }
 
-constexpr int Mid = CellSize / 2;
 // The first side opens the sentence.
 const char* const Sides[4] = {"Πάνω", "αριστερά", "δεξιά", "κάτω"};
 
-} // namespace
+bool CellPicture(const TBitmap* picture)
+{
+    return picture && picture->Width() == CellSize && picture->Height() == CellSize;
+}
 
+// The one sign of a selected tile, for the eye and for a screen reader alike.
+bool Marked(const TBitmap* picture)
+{
+    return CellPicture(picture) && PixelToColor(picture->Scanline(CellMiddle)[CellMiddle]) == clSilver;
+}
+
+// What a cell's picture shows, in Greek: empty, or its four disc colours and its mark.
 std::string CellDescription(const TBitmap* picture)
 {
-    if (!picture || picture->Width() != CellSize || picture->Height() != CellSize)
+    if (!CellPicture(picture))
         return {};
     auto pixel = [picture](int x, int y) { return PixelToColor(picture->Scanline(y)[x]); };
     // No disc is ever white, so four white discs mean the empty-cell picture.
@@ -52,10 +61,12 @@ std::string CellDescription(const TBitmap* picture)
         text += ' ';
         text += ColorName(pixel(DiscSeeds[position][0], DiscSeeds[position][1]));
     }
-    if (pixel(Mid, Mid) == clSilver)
+    if (Marked(picture))
         text += ", επιλεγμένο";
     return text;
 }
+
+} // namespace
 
 void DescribeCell(const Grid& grid, std::int32_t k)
 {
@@ -63,6 +74,7 @@ void DescribeCell(const Grid& grid, std::int32_t k)
         return;
     TImage* cell = grid.Cell(k);
     cell->SetAccessibleDescription(CellDescription(cell->Picture()));
+    cell->SetAccessibleSelected(Marked(cell->Picture()));
 }
 
 void NameCells()

@@ -5,14 +5,10 @@
 #include "play/Grid.h"
 
 #include <cstdint>
-#include <string>
 
-class TBitmap;
-
-// What a cell's picture shows, in Greek: empty, or its four disc colours and its mark.
-std::string CellDescription(const TBitmap* picture);
-
-// Brings a cell's description up to date with its picture; changes no pixel.
+// Brings a cell's description, and whether a screen reader finds it selected,
+// up to date with its picture: its four disc colours, or empty, and its mark.
+// Changes no pixel.
 void DescribeCell(const Grid& grid, std::int32_t k);
 
 // Gives the 18 cells their names; they never change.

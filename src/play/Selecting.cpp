@@ -2,6 +2,7 @@
 // One body for each twin: the grid clicked on is "own", the other grid "other".
 #include "play/Selecting.h"
 
+#include "artwork/TilePictures.h"
 #include "platform/Controls.h"
 #include "play/Cursors.h"
 #include "play/Describing.h"
@@ -16,7 +17,7 @@ void MarkCell(const Grid& grid, std::int32_t k, bool marked)
     // Paints the cell's own copy: the tile's picture never carries the mark.
     TCanvas* canvas = grid.Cell(k)->Canvas();
     canvas->Brush.Color = marked ? clSilver : clWhite;
-    canvas->FloodFill(51, 51, clBlack, fsBorder);
+    canvas->FloodFill(CellMiddle, CellMiddle, clBlack, fsBorder);
     DescribeCell(grid, k);
 }
 

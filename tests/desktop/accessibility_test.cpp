@@ -74,10 +74,18 @@ TEST_F(Accessibility, DescriptionsFollowSelectionMoveAndTurn)
         {"select p5", [] { Form1->p5Click(nullptr); }, Empty, Tile3Turned + ", επιλεγμένο"},
         {"deselect p5", [] { Form1->p5Click(nullptr); }, Empty, Tile3Turned},
         {"select p5 again", [] { Form1->p5Click(nullptr); }, Empty, Tile3Turned + ", επιλεγμένο"},
+        {"select c7 instead", [] { Form1->c7Click(nullptr); }, Empty, Tile3Turned},
+        {"select p5 instead", [] { Form1->p5Click(nullptr); }, Empty, Tile3Turned + ", επιλεγμένο"},
         {"move back to c3", [] { Form1->c3Click(nullptr); }, Tile3Turned, Empty},
     };
     for (const Step& step : steps) {
         step.act();
+        // A screen reader finds selected the one cell that shows the mark.
+        for (const Grid* grid : {&Board(), &Tray()})
+            for (std::int32_t k = 1; k <= 9; ++k)
+                EXPECT_EQ(QAccessible::queryAccessibleInterface(Widgets::Of(*grid->Cell(k)))->state().selected,
+                          grid->Selection == k)
+                    << grid->Cell(k)->Name << " after " << step.action;
         EXPECT_EQ(DescriptionOf(Tray().Cell(3)), step.tray3) << "after " << step.action;
         EXPECT_EQ(DescriptionOf(Board().Cell(5)), step.board5) << "after " << step.action;
         EXPECT_EQ(CheckCellsShowTheState(), "") << "after " << step.action;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A session of play and a close, watched by strace: the game creates and writes no file,
-// starts no bus of its own, and still finds one wherever one is named.
+// starts no process nor bus of its own, and still finds one wherever one is named.
 #include "GameScreen.h"
 #include "TempDirectory.h"
 
@@ -131,13 +131,52 @@ std::vector<std::string> TracedSession(const Surroundings& run, int row)
     return calls;
 }
 
-// The programs that a run started, the game itself and the switch of user aside.
+// Whether one whole call started a program or a process: an exec, or a fork
+// or clone that made a process. Threads are clones too, of the same process.
+bool Starts(const std::string& call)
+{
+    static const std::regex creating(R"(\b(v?fork|clone3?)\()");
+    const std::size_t result = call.rfind(") = ");
+    if (result == std::string::npos || call.compare(result + 4, 2, "-1") == 0)
+        return false;
+    if (call.find(" execve(") != std::string::npos)
+        return call.find("\"" VORLO_SETPRIV "\"") == std::string::npos &&
+               call.find("\"" VORLO_BINARY "\"") == std::string::npos;
+    return std::regex_search(call, creating) && call.find("CLONE_THREAD") == std::string::npos;
+}
+
+TEST(Files, StartRuleFlagsProcessesAndPassesThreads)
+{
+    const struct {
+        const char* call;
+        bool starts;
+    } cases[] = {
+        {R"(12 execve("/usr/bin/dbus-launch", ["dbus-launch"], 0x7ffd /* 30 vars */) = 0)", true},
+        {R"(12 execve(")" VORLO_BINARY R"(", [")" VORLO_BINARY R"("], 0x7ffd /* 30 vars */) = 0)", false},
+        {"12 clone(child_stack=NULL, flags=CLONE_CHILD_CLEARTID|CLONE_CHILD_SETTID|SIGCHLD, "
+         "child_tidptr=0x7f1c) = 13",
+         true},
+        {"12 clone3({flags=CLONE_VM|CLONE_VFORK, exit_signal=SIGCHLD, stack=0x7f1c, stack_size=0x9000}, 88) = 13",
+         true},
+        {"12 vfork() = 13", true},
+        {"12 clone3({flags=CLONE_VM|CLONE_FS|CLONE_FILES|CLONE_SIGHAND|CLONE_THREAD|CLONE_SYSVSEM|CLONE_SETTLS|"
+         "CLONE_PARENT_SETTID|CLONE_CHILD_CLEARTID, child_tid=0x7f1c, parent_tid=0x7f1c, exit_signal=0, "
+         "stack=0x7f1b, stack_size=0x7fff00, tls=0x7f1c}, 88) = 13",
+         false},
+        {"12 clone(child_stack=NULL, flags=CLONE_CHILD_CLEARTID|SIGCHLD, child_tidptr=0x7f1c) = -1 EAGAIN "
+         "(Resource temporarily unavailable)",
+         false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Starts(c.call), c.starts) << c.call;
+}
+
+// The programs and processes that a run started, the game itself and the switch of user aside.
 std::vector<std::string> ProgramsStarted(const std::vector<std::string>& calls)
 {
     std::vector<std::string> started;
     for (const std::string& call : calls)
-        if (call.find(" execve(") != std::string::npos && call.find("\"" VORLO_SETPRIV "\"") == std::string::npos &&
-            call.find("\"" VORLO_BINARY "\"") == std::string::npos)
+        if (Starts(call))
             started.push_back(call);
     return started;
 }
@@ -150,7 +189,7 @@ std::string Listed(const std::vector<std::string>& calls)
     return listed;
 }
 
-TEST(Files, SessionOfPlayAndCloseCreateAndWriteNoFileAndStartNoProgram)
+TEST(Files, SessionOfPlayAndCloseCreateAndWriteNoFileAndStartNoProcess)
 {
     if (access(VORLO_STRACE, X_OK) != 0)
         GTEST_SKIP() << "strace is not installed";
@@ -185,7 +224,7 @@ TEST(Files, SessionOfPlayAndCloseCreateAndWriteNoFileAndStartNoProgram)
                 writes.push_back(call);
         EXPECT_TRUE(writes.empty()) << "files written or created:" << Listed(writes);
         const std::vector<std::string> started = ProgramsStarted(calls);
-        EXPECT_TRUE(started.empty()) << "programs started:" << Listed(started);
+        EXPECT_TRUE(started.empty()) << "programs or processes started:" << Listed(started);
     }
 }
 

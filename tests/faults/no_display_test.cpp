@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Started where no display can be opened, the game says why in one line and ends with status 1;
-// what else start-up printed is passed on, even should the game die meanwhile; on a screen it
-// cannot paint it says so likewise; asked for its usage or version, it answers on stdout and
-// ends with status 0.
+// what else start-up printed is passed on, whole and in order, also when the game goes on on
+// another display, and when fatal warnings end it; on a screen it cannot paint it says so
+// likewise; asked for its usage or version, it answers on stdout and ends with status 0.
 #include "XSession.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -150,7 +151,7 @@ TEST(NoDisplay, EndsWithOneLineThatNamesTheCauseAndStatusOne)
 
 TEST(NoDisplay, WhatStartUpPrintedIsPassedOnWhenTheGameDiesMeanwhile)
 {
-    // Fatal warnings end the game at Qt's first complaint, while stderr is held.
+    // Fatal warnings end the game at Qt's first complaint; nothing waits then.
     const Outcome outcome = RunWithout({"QT_FATAL_WARNINGS=1", "QT_QPA_PLATFORM=wayland;xcb",
                                         "WAYLAND_DISPLAY=no-such-socket", "DISPLAY=" + UnusedDisplay()});
     EXPECT_FALSE(outcome.exited);
@@ -171,6 +172,28 @@ TEST(NoDisplay, WhatStartUpPrintedBesidesThePlatformIsPassedOnBeforeTheLine)
     EXPECT_NE(outcome.err.find("qt.core.plugin.factoryloader: checking directory path"), std::string::npos);
     // What the line replaces is left out.
     EXPECT_EQ(outcome.err.find("Could not find the Qt platform plugin"), std::string::npos) << outcome.err;
+}
+
+TEST(NoDisplay, WhatStartUpPrintedIsPassedOnInOrderWhenTheGameGoesOnOnAnotherDisplay)
+{
+    e2e::XSession x;
+    // The game runs until its window is asked to close.
+    std::thread closer([&x] {
+        if (const std::optional<Window> window = x.WaitForWindow("Vorlo", e2e::Ms(20000)))
+            x.RequestClose(*window);
+    });
+    const Outcome outcome = RunWithout(
+        {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM=wayland;xcb", "WAYLAND_DISPLAY=no-such-socket"});
+    closer.join();
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 0);
+    // The Wayland library's line, then Qt's, each with its category, as they came.
+    const std::string held = "error: XDG_RUNTIME_DIR is invalid or not set in the environment.\n"
+                             "Failed to create wl_display (No such file or directory)\n"
+                             "qt.qpa.plugin: Could not load the Qt platform plugin \"wayland\" in \"\" even though "
+                             "it was found.\n";
+    EXPECT_EQ(outcome.err.substr(0, held.size()), held) << outcome.err;
+    EXPECT_EQ(outcome.err.find("vorlo:"), std::string::npos) << outcome.err;
 }
 
 // Qt paints nothing on fewer than 15 bits a pixel; the window would stay black.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -235,6 +236,107 @@ TEST(Canvas, FloodFillWithTheRegionsOwnColourEndsAndCrossesOtherColours)
     c->FloodFill(0, 0, clBlack, fsBorder);
     EXPECT_EQ(PixelsOf(*b, clSilver), Art({"#####", "#####", "#####"}));
     EXPECT_EQ(PixelsOf(*b, clWhite), Art({"......#", "......#", "......#"}));
+}
+
+// The border rule stated directly: every pixel joined to the seed by edges
+// through pixels not of the border colour, in the picture as it was.
+std::vector<std::uint32_t> ReferenceFill(const TBitmap& b, int x, int y, std::uint32_t key, std::uint32_t fill)
+{
+    const int w = b.Width(), h = b.Height();
+    std::vector<std::uint32_t> out;
+    for (int row = 0; row < h; ++row)
+        out.insert(out.end(), b.Scanline(row), b.Scanline(row) + w);
+    if (x < 0 || y < 0 || x >= w || y >= h || out[static_cast<std::size_t>(y * w + x)] == key)
+        return out;
+    std::vector<bool> seen(out.size());
+    std::vector<std::pair<int, int>> todo{{x, y}};
+    seen[static_cast<std::size_t>(y * w + x)] = true;
+    while (!todo.empty()) {
+        const auto [px, py] = todo.back();
+        todo.pop_back();
+        for (const auto& [nx, ny] : {std::pair{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}}) {
+            const auto at = static_cast<std::size_t>(ny * w + nx);
+            if (nx >= 0 && ny >= 0 && nx < w && ny < h && !seen[at] && out[at] != key) {
+                seen[at] = true;
+                todo.emplace_back(nx, ny);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (seen[i])
+            out[i] = fill;
+    return out;
+}
+
+std::vector<std::uint32_t> PixelWords(const TBitmap& b)
+{
+    std::vector<std::uint32_t> out;
+    for (int row = 0; row < b.Height(); ++row)
+        out.insert(out.end(), b.Scanline(row), b.Scanline(row) + b.Width());
+    return out;
+}
+
+// Paints a picture written as rows of '#' (black), 'r' (red), 's' (silver) and '.' (white).
+void Paint(TBitmap& b, const std::vector<std::string>& rows)
+{
+    b.SetWidth(static_cast<int>(rows[0].size()));
+    b.SetHeight(static_cast<int>(rows.size()));
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x)
+            b.Canvas()->SetPixel(x, y,
+                                 rows[y][x] == '#'   ? clBlack
+                                 : rows[y][x] == 'r' ? clRed
+                                 : rows[y][x] == 's' ? clSilver
+                                                     : clWhite);
+}
+
+TEST(Canvas, FloodFillPaintsWhatTheBorderRuleReachesOnTrickyShapes)
+{
+    const std::vector<std::vector<std::string>> shapes = {
+        // A spiral: the fill must turn back up and down many times.
+        {"...........", ".#########.", ".#.......#.", ".#.#####.#.", ".#.#...#.#.", ".#.#.#.#.#.",
+         ".#.#.###.#.", ".#.#.....#.", ".#.#######.", ".#.........", ".##########"},
+        // A comb hanging from its back, and two halves joined only through
+        // pixels already of the brush's colour.
+        {"..........", ".#.#.#.#.#", ".#.#.#.#.#", ".#.#.#.#.#", "##########", "....#.....", "....s.....",
+         "....#s....", "rrrr#s#rrr", "....#s#..."},
+        // Diagonal gaps let nothing through; a one-pixel corridor does.
+        {"....#....", "...#.#...", "..#...#..", ".#.....#.", "#...#...#", ".#.....#.", "..#.#.#..", "...#.#...",
+         "....#...."},
+    };
+    const TColor brushes[] = {clSilver, clBlack, clWhite, clRed, clLime};
+    TBitmap b;
+    for (std::size_t shape = 0; shape < shapes.size(); ++shape)
+        for (const TColor brush : brushes)
+            for (int y = 0; y < static_cast<int>(shapes[shape].size()); ++y)
+                for (int x = 0; x < static_cast<int>(shapes[shape][0].size()); ++x) {
+                    Paint(b, shapes[shape]);
+                    const auto expected = ReferenceFill(b, x, y, ColorToPixel(clBlack), ColorToPixel(brush));
+                    b.Canvas()->Brush.Color = brush;
+                    b.Canvas()->FloodFill(x, y, clBlack, fsBorder);
+                    ASSERT_EQ(PixelWords(b), expected) << "shape " << shape << ", seed " << x << "," << y
+                                                       << ", brush " << std::hex << brush;
+                }
+
+    // Noise of four colours, each also the border or the brush in turn.
+    std::mt19937 random(20261218);
+    const TColor colours[] = {clBlack, clWhite, clSilver, clRed};
+    for (int round = 0; round < 300; ++round) {
+        const int w = 1 + static_cast<int>(random() % 24), h = 1 + static_cast<int>(random() % 18);
+        b.SetWidth(0);
+        b.SetWidth(w);
+        b.SetHeight(h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                b.Canvas()->SetPixel(x, y, colours[random() % 4]);
+        const TColor border = colours[random() % 4], brush = colours[random() % 4];
+        const int x = static_cast<int>(random() % static_cast<unsigned>(w));
+        const int y = static_cast<int>(random() % static_cast<unsigned>(h));
+        const auto expected = ReferenceFill(b, x, y, ColorToPixel(border), ColorToPixel(brush));
+        b.Canvas()->Brush.Color = brush;
+        b.Canvas()->FloodFill(x, y, border, fsBorder);
+        ASSERT_EQ(PixelWords(b), expected) << "round " << round;
+    }
 }
 
 TEST(Canvas, FillRectLeavesOutRightAndBottomAndClips)

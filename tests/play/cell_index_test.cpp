@@ -7,12 +7,16 @@
 #include "play/Selecting.h"
 
 #include <climits>
+#include <ostream>
+#include <string>
+#include <tuple>
 
 namespace {
 
 struct Routine {
     const char* name;
     void (*call)(std::int32_t k);
+    friend void PrintTo(const Routine& r, std::ostream* os) { *os << r.name; }
 };
 
 const Routine routines[] = {
@@ -28,48 +32,50 @@ const Routine routines[] = {
     {"MayRotateTrayTile", [](std::int32_t k) { EXPECT_FALSE(MayRotateTrayTile(k, mbRight)); }},
     {"RotateBoardTile", RotateBoardTile},
     {"RotateTrayTile", RotateTrayTile},
-    {"DescribeCell on the board", [](std::int32_t k) { DescribeCell(Board(), k); }},
-    {"DescribeCell on the tray", [](std::int32_t k) { DescribeCell(Tray(), k); }},
-    {"Board().Cell", [](std::int32_t k) { EXPECT_EQ(Board().Cell(k), nullptr); }},
-    {"Tray().Cell", [](std::int32_t k) { EXPECT_EQ(Tray().Cell(k), nullptr); }},
+    {"DescribeBoardCell", [](std::int32_t k) { DescribeCell(Board(), k); }},
+    {"DescribeTrayCell", [](std::int32_t k) { DescribeCell(Tray(), k); }},
+    {"BoardCellLookup", [](std::int32_t k) { EXPECT_EQ(Board().Cell(k), nullptr); }},
+    {"TrayCellLookup", [](std::int32_t k) { EXPECT_EQ(Tray().Cell(k), nullptr); }},
 };
 
 // Each starts from tile 1 on p1, so that both grids hold tiles and gaps.
 struct Start {
     const char* name;
     void (*set)();
+    friend void PrintTo(const Start& s, std::ostream* os) { *os << s.name; }
 };
 
 const Start starts[] = {
-    {"nothing selected", [] {}},
-    {"a tray tile selected", [] { TrayCellClick(2); }},
-    {"a board tile selected", [] { BoardCellClick(1); }},
+    {"NothingSelected", [] {}},
+    {"TrayTileSelected", [] { TrayCellClick(2); }},
+    {"BoardTileSelected", [] { BoardCellClick(1); }},
 };
 
-using CellIndex = GameTest;
+class CellIndex : public GameTest, public ::testing::WithParamInterface<std::tuple<Start, Routine>> {};
 
 } // namespace
 
-TEST_F(CellIndex, AnIndexOutsideOneToNineChangesNothingAnywhere)
+TEST_P(CellIndex, AnIndexOutsideOneToNineChangesNothingAnywhere)
 {
-    for (const Start& start : starts)
-        for (const Routine& routine : routines) {
-            SCOPED_TRACE(testing::Message() << routine.name << ", " << start.name);
-            TearDown();
-            SetUp();
-            TrayCellClick(1);
-            BoardCellClick(1);
-            start.set();
-            const Snapshot before = TakeSnapshot();
-            for (std::int32_t k : {0, 10, -1, INT_MIN, INT_MAX}) {
-                routine.call(k);
-                const std::string broken = CheckInvariants();
-                const bool same = TakeSnapshot() == before;
-                EXPECT_EQ(broken, "") << "index " << k;
-                EXPECT_TRUE(same) << "index " << k;
-                // The next index would start from a broken state.
-                if (!broken.empty() || !same)
-                    break;
-            }
-        }
+    const auto& [start, routine] = GetParam();
+    TrayCellClick(1);
+    BoardCellClick(1);
+    start.set();
+    const Snapshot before = TakeSnapshot();
+    for (std::int32_t k : {0, 10, -1, INT_MIN, INT_MAX}) {
+        routine.call(k);
+        const std::string broken = CheckInvariants();
+        const bool same = TakeSnapshot() == before;
+        EXPECT_EQ(broken, "") << "index " << k;
+        EXPECT_TRUE(same) << "index " << k;
+        // The next index would start from a broken state.
+        if (!broken.empty() || !same)
+            break;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryRoutine, CellIndex,
+                         ::testing::Combine(::testing::ValuesIn(starts), ::testing::ValuesIn(routines)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });

@@ -5,6 +5,8 @@
 #include "play/Selecting.h"
 
 #include <algorithm>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -42,41 +44,49 @@ TEST_F(Rotating, FourTurnsGiveTheFirstPictureBack)
     EXPECT_EQ(PixelsOf(*Form1->c7->Picture()), tile);
 }
 
-TEST_F(Rotating, TheGuardLetsNothingElseThrough)
+namespace {
+
+struct GuardCase {
+    const char* name;
+    int selectTray, selectBoard; // cells selected before the press
+    TImage* (*cell)();
+    TMouseButton button;
+    friend void PrintTo(const GuardCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const GuardCase guardCases[] = {
+    {"LeftButton", 0, 0, [] { return Form1->c5; }, mbLeft},
+    {"MiddleButton", 0, 0, [] { return Form1->c5; }, mbMiddle},
+    {"EmptyBoardCell", 0, 0, [] { return Form1->p5; }, mbRight},
+    {"EmptyTrayCell", 0, 0, [] { return Form1->c1; }, mbRight},
+    {"TrayTileSelectedPressOnIt", 5, 0, [] { return Form1->c5; }, mbRight},
+    {"TrayTileSelectedPressOnAnother", 5, 0, [] { return Form1->c6; }, mbRight},
+    {"TrayTileSelectedPressOnTheBoard", 5, 0, [] { return Form1->p1; }, mbRight},
+    {"BoardTileSelectedPressOnIt", 0, 1, [] { return Form1->p1; }, mbRight},
+    {"BoardTileSelectedPressOnTheTray", 0, 1, [] { return Form1->c6; }, mbRight},
+};
+
+class RotatingGuard : public GameTest, public ::testing::WithParamInterface<GuardCase> {};
+
+} // namespace
+
+TEST_P(RotatingGuard, LetsNothingElseThrough)
 {
-    struct Case {
-        const char* name;
-        int selectTray, selectBoard; // cells selected before the press
-        TImage* (*cell)();
-        TMouseButton button;
-    };
-    const Case cases[] = {
-        {"left button", 0, 0, [] { return Form1->c5; }, mbLeft},
-        {"middle button", 0, 0, [] { return Form1->c5; }, mbMiddle},
-        {"empty board cell", 0, 0, [] { return Form1->p5; }, mbRight},
-        {"empty tray cell", 0, 0, [] { return Form1->c1; }, mbRight},
-        {"tray tile selected, press on it", 5, 0, [] { return Form1->c5; }, mbRight},
-        {"tray tile selected, press on another", 5, 0, [] { return Form1->c6; }, mbRight},
-        {"tray tile selected, press on the board", 5, 0, [] { return Form1->p1; }, mbRight},
-        {"board tile selected, press on it", 0, 1, [] { return Form1->p1; }, mbRight},
-        {"board tile selected, press on the tray", 0, 1, [] { return Form1->c6; }, mbRight},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        // Tile 1 on p1 and c1 empty, so that both grids have tiles and gaps.
-        TrayCellClick(1);
-        BoardCellClick(1);
-        if (c.selectTray)
-            TrayCellClick(c.selectTray);
-        if (c.selectBoard)
-            BoardCellClick(c.selectBoard);
-        const Snapshot before = TakeSnapshot();
-        Press(c.cell(), c.button);
-        EXPECT_TRUE(TakeSnapshot() == before);
-    }
+    const GuardCase& c = GetParam();
+    // Tile 1 on p1 and c1 empty, so that both grids have tiles and gaps.
+    TrayCellClick(1);
+    BoardCellClick(1);
+    if (c.selectTray)
+        TrayCellClick(c.selectTray);
+    if (c.selectBoard)
+        BoardCellClick(c.selectBoard);
+    const Snapshot before = TakeSnapshot();
+    Press(c.cell(), c.button);
+    EXPECT_TRUE(TakeSnapshot() == before);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryCase, RotatingGuard, ::testing::ValuesIn(guardCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Rotating, ATurnedTileStaysTurnedWhereverItGoesAndCursorsStayPut)
 {
