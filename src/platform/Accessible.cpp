@@ -154,14 +154,14 @@ public:
             return names;
         names << pressAction();
         if (!image->AccessibleRightPressName().empty())
-            names << RightPress();
+            names << RightPressName();
         return names;
     }
 
     QString localizedActionName(const QString& name) const override
     {
         const TImage* image = Image();
-        if (image && !image->AccessibleRightPressName().empty() && name == RightPress())
+        if (image && !image->AccessibleRightPressName().empty() && name == RightPressName())
             return QString::fromStdString(image->AccessibleRightPressLocalizedName());
         return QAccessibleWidget::localizedActionName(name);
     }
@@ -170,7 +170,7 @@ public:
     QString localizedActionDescription(const QString& name) const override
     {
         const TImage* image = Image();
-        if (image && !image->AccessibleRightPressName().empty() && name == RightPress())
+        if (image && !image->AccessibleRightPressName().empty() && name == RightPressName())
             return QString::fromStdString(image->AccessibleRightPressLocalizedName());
         return QAccessibleWidget::localizedActionDescription(name);
     }
@@ -201,7 +201,7 @@ public:
 private:
     TImage* Image() const { return Widgets::ImageOf(object()); }
 
-    QString RightPress() const { return QString::fromStdString(Image()->AccessibleRightPressName()); }
+    QString RightPressName() const { return QString::fromStdString(Image()->AccessibleRightPressName()); }
 
     std::vector<QWidget*> Members() const
     {
