@@ -20,6 +20,8 @@ VORLO_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth libx11-dev libxtst
   desktop-file-utils appstream dpkg-dev file strace valgrind qt6-svg-dev weston qt6-wayland
   man-db lintian devscripts mmdebstrap
   orca speech-dispatcher at-spi2-core dbus dbus-daemon openbox xdotool x11-utils x11-xkb-utils python3-pyatspi
-  metacity icewm)
+  metacity icewm xfwm4 marco fluxbox kwin-x11
+  # Marco's settings schemas, KWin's frame and the service that binds KWin's keys.
+  mate-settings-daemon-common kwin-style-breeze libkf5globalaccel-bin)
 # Qt's Wayland compositor module, for the touch tests' own compositor; its CMake package asks for Qt Quick's.
 VORLO_TEST_PACKAGES+=(qt6-wayland-dev qt6-declarative-dev)

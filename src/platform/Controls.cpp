@@ -5,7 +5,7 @@
 #include "platform/Accessible.h"
 #include "platform/Startup.h"
 #include "platform/Widgets.h"
-#include "platform/X11Close.h"
+#include "platform/X11.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -99,7 +99,7 @@ QApplication* leftToTheEnd = nullptr;
 TApplication::~TApplication()
 {
     DestroyComponents();
-    if (impl_->app && QGuiApplication::platformName().startsWith(u"wayland"))
+    if (impl_->app && OnWayland())
         leftToTheEnd = impl_->app.release();
     impl_->app.reset();
     if (Application == this)
@@ -116,7 +116,8 @@ void TApplication::Initialize(int& argc, char** argv)
     impl_->app = StartApplication(argc, argv);
     InstallAccessibility();
     impl_->app->installEventFilter(&impl_->noContextMenus);
-    impl_->closeFilter = MakeX11CloseFilter();
+    impl_->closeFilter =
+        MakeX11CloseFilter([this] { return mainForm_ ? Widgets::WindowOf(*mainForm_) : nullptr; });
     if (impl_->closeFilter)
         impl_->app->installNativeEventFilter(impl_->closeFilter.get());
     const QColor face = impl_->app->palette().color(QPalette::Button);

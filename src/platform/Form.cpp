@@ -17,7 +17,8 @@ namespace {
 
 // The main window keeps its stored outer size once the window manager has
 // told how large its frame is, unless that would leave the content too
-// little room: then the client area wins and the window grows.
+// little room: then the client area wins and the window grows. A size that
+// someone else gives it later, maximised, full screen or dragged, is theirs.
 class FormWindow : public QMainWindow {
 public:
     void SetOuterBounds(int left, int top, int width, int height)
@@ -25,20 +26,20 @@ public:
         outer_ = QSize(width, height);
         fittedFrame_.reset();
         move(left, top);
-        resize(ClientFor(outer_ - FrameSize()));
-        FitFrame();
+        Fit(FrameSize());
     }
 
-    // Fits the window to the frame once for each frame size the window manager reports.
+    // Fits the window to the frame once for each frame size the window
+    // manager reports, for as long as the window has the size it was fitted to.
     void FitFrame()
     {
-        if (!isVisible())
+        if (!isVisible() || size() != fitted_)
             return;
         const QSize frame = FrameSize();
         if (fittedFrame_ == frame)
             return;
         fittedFrame_ = frame;
-        resize(ClientFor(outer_ - frame));
+        Fit(frame);
     }
 
 protected:
@@ -53,6 +54,12 @@ protected:
 private:
     QSize FrameSize() const { return frameGeometry().size() - geometry().size(); }
 
+    void Fit(QSize frame)
+    {
+        resize(ClientFor(outer_ - frame));
+        fitted_ = size();
+    }
+
     // The size that gives `wanted`, grown where the controls would not fit below the menu bar.
     QSize ClientFor(QSize wanted)
     {
@@ -66,7 +73,7 @@ private:
         return wanted.expandedTo(QSize(content.right() + 1, content.bottom() + 1) + bars);
     }
 
-    QSize outer_;
+    QSize outer_, fitted_;
     std::optional<QSize> fittedFrame_;
 };
 

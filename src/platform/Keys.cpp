@@ -4,7 +4,8 @@
 // and buttons held, for key and mouse events alike.
 #include "platform/Keys.h"
 
-#include <QGuiApplication>
+#include "platform/X11.h"
+
 #include <QKeyEvent>
 
 namespace {
@@ -19,10 +20,7 @@ constexpr LetterRow LetterRows[] = {{24, "QWERTYUIOP"}, {38, "ASDFGHJKL"}, {52, 
 
 bool ScanCodesAreEvdev()
 {
-    static const bool evdev = [] {
-        const QString platform = QGuiApplication::platformName();
-        return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
-    }();
+    static const bool evdev = OnX11() || OnWayland();
     return evdev;
 }
 

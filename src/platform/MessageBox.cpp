@@ -5,7 +5,7 @@
 
 #include "platform/Touch.h"
 #include "platform/Widgets.h"
-#include "platform/X11Frame.h"
+#include "platform/X11.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -39,8 +40,6 @@ QRect ScreenArea(const QWidget* near)
     const QScreen* screen = near ? near->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
 }
-
-bool OnWayland() { return QGuiApplication::platformName().startsWith(u"wayland"); }
 
 QPointer<QWidget> openBox;
 
@@ -63,8 +62,17 @@ public:
     {
         adjustSize();
         setFixedSize(size());
+        // Made directly: asking a dialog for its window id makes its parent's
+        // children native too, and the main window would then keep showing
+        // whatever cursor it showed at that moment.
+        create();
         X11OfferMoveAndCloseOnly(*this);
-        placedFrame_ = X11ExpectedFrame(*this).value_or(QMargins());
+        // Where the window manager does not tell beforehand, the main window's
+        // frame is the likeliest, and the watch corrects it once the box shows.
+        placedFrame_ = X11ExpectedFrame(*this).value_or(parentWidget() ? FrameMargins(*parentWidget()) : QMargins());
+        // Some window managers tell the frame only once the box is shown,
+        // and without moving it, so that Qt reports no change.
+        frameWatch_ = X11WatchFrame(*this, [this](const QMargins& frame) { Reframe(frame); });
         Place();
     }
 
@@ -73,13 +81,8 @@ protected:
     {
         // The frame as the window manager reports it once the box is shown;
         // none is reported until it has put one around the box.
-        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible()) {
-            const QMargins frame = FrameMargins();
-            if (!frame.isNull() && frame != placedFrame_) {
-                placedFrame_ = frame;
-                Place();
-            }
-        }
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible())
+            Reframe(FrameMargins(*this));
         return QDialog::event(event);
     }
 
@@ -94,11 +97,19 @@ protected:
     }
 
 private:
-    QMargins FrameMargins() const
+    static QMargins FrameMargins(const QWidget& window)
     {
-        const QRect outer = frameGeometry(), inner = geometry();
+        const QRect outer = window.frameGeometry(), inner = window.geometry();
         return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                 outer.bottom() - inner.bottom()};
+    }
+
+    void Reframe(const QMargins& frame)
+    {
+        if (frame.isNull() || frame == placedFrame_)
+            return;
+        placedFrame_ = frame;
+        Place();
     }
 
     void Place()
@@ -113,6 +124,7 @@ private:
     }
 
     QMargins placedFrame_;
+    std::unique_ptr<QObject> frameWatch_;
 };
 
 // The box as assistive technology sees it: a dialog that holds the

@@ -38,6 +38,8 @@ pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, Streams
         throw std::runtime_error("fork failed");
     if (pid == 0) {
         DieWithParent(parent);
+        if (streams.ownGroup)
+            setpgid(0, 0);
         const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
         const int targets[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
         const int sources[] = {streams.in, streams.out, streams.err};

@@ -14,6 +14,8 @@ struct Streams {
     int in = Inherited, out = Inherited, err = Inherited;
     // One more descriptor that the program keeps open, or -1.
     int keep = -1;
+    // In a process group of its own, so that what it starts can be ended with it.
+    bool ownGroup = false;
 };
 
 // Runs args[0] (looked up in PATH if it holds no slash) with exactly the

@@ -133,6 +133,56 @@ const char TallTitleOpenbox[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </openbox_config>
 )";
 
+// Starts a program with its output in `output`, and in a process group of its own where asked.
+pid_t SpawnWithOutput(std::vector<std::string> args, std::vector<std::string> env, const std::string& output,
+                      bool ownGroup = false)
+{
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    Streams streams;
+    streams.out = streams.err = out >= 0 ? out : Inherited;
+    streams.ownGroup = ownGroup;
+    try {
+        const pid_t pid = Spawn(std::move(args), std::move(env), streams);
+        if (out >= 0)
+            close(out);
+        return pid;
+    } catch (...) {
+        if (out >= 0)
+            close(out);
+        throw;
+    }
+}
+
+int lastXError = 0;
+int RecordXError(Display*, XErrorEvent* error)
+{
+    lastXError = error->error_code;
+    return 0;
+}
+
+// Whether another client holds the key on the root window: then the server
+// refuses it to anyone else.
+bool KeyIsBound(Display* display, KeySym key, unsigned modifiers)
+{
+    const KeyCode code = XKeysymToKeycode(display, key);
+    const Window root = DefaultRootWindow(display);
+    XSync(display, False);
+    lastXError = 0;
+    auto* previous = XSetErrorHandler(RecordXError);
+    XGrabKey(display, code, modifiers, root, False, GrabModeAsync, GrabModeAsync);
+    XSync(display, False);
+    const bool taken = lastXError == BadAccess;
+    if (!lastXError)
+        XUngrabKey(display, code, modifiers, root);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return taken;
+}
+
+// Xfwm4 reads its settings through its settings service, and KWin takes its
+// key bindings from another; both are started on demand by a session bus.
+bool NeedsABus(WindowManager manager) { return manager == WindowManager::Xfwm4 || manager == WindowManager::KWin; }
+
 } // namespace
 
 std::string NameOf(WindowManager manager)
@@ -148,6 +198,14 @@ std::string NameOf(WindowManager manager)
         return "metacity";
     case WindowManager::IceWM:
         return "icewm";
+    case WindowManager::Xfwm4:
+        return "xfwm4";
+    case WindowManager::Marco:
+        return "marco";
+    case WindowManager::Fluxbox:
+        return "fluxbox";
+    case WindowManager::KWin:
+        return "kwin-x11";
     }
     return "?";
 }
@@ -157,7 +215,8 @@ WindowManager WindowManagerFromEnvironment()
     const char* chosen = std::getenv("VORLO_E2E_WM");
     const std::string name = chosen ? chosen : "";
     for (WindowManager m : {WindowManager::Openbox, WindowManager::OpenboxTallTitle, WindowManager::Metacity,
-                            WindowManager::IceWM})
+                            WindowManager::IceWM, WindowManager::Xfwm4, WindowManager::Marco, WindowManager::Fluxbox,
+                            WindowManager::KWin})
         if (NameOf(m) == name)
             return m;
     if (!name.empty() && name != "none")
@@ -226,6 +285,7 @@ XSession::XSession(Options options) : options_(options)
             XCloseDisplay(display_);
             if (managerPid_ > 0)
                 StopChild(managerPid_);
+            StopManagerBus();
             StopChild(serverPid_);
             std::filesystem::remove_all(managerHome_);
             throw;
@@ -241,6 +301,7 @@ XSession::~XSession()
         XCloseDisplay(watcher_);
     if (managerPid_ > 0)
         StopChild(managerPid_);
+    StopManagerBus();
     if (display_)
         XCloseDisplay(display_);
     if (serverPid_ > 0)
@@ -280,6 +341,19 @@ void XSession::StartWindowManager()
     case WindowManager::IceWM:
         args = {"icewm"};
         break;
+    case WindowManager::Xfwm4:
+        // Without its settings daemon it takes its defaults.
+        args = {"xfwm4", "--compositor=off"};
+        break;
+    case WindowManager::Marco:
+        args = {"marco", "--sm-disable", "--no-composite"};
+        break;
+    case WindowManager::Fluxbox:
+        args = {"fluxbox"};
+        break;
+    case WindowManager::KWin:
+        args = {"kwin_x11", "--replace"};
+        break;
     case WindowManager::Absent:
         return;
     }
@@ -290,32 +364,23 @@ void XSession::StartWindowManager()
         "XDG_CACHE_HOME=" + managerHome_ + "/cache",
         "XDG_DATA_HOME=" + managerHome_ + "/data",
         "XDG_RUNTIME_DIR=" + managerHome_ + "/run",
-        // Settings at their defaults, and no session bus to start or to find.
+        // Settings at their defaults, and no session bus to start or to find
+        // but the private one of a manager that cannot do without.
         "GSETTINGS_BACKEND=memory",
-        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + managerHome_ + "/run/no-bus",
+        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + managerHome_ + (NeedsABus(options_.windowManager) ? "/run/bus" : "/run/no-bus"),
+        // No compositing, which would only slow the software renderer; the
+        // services a manager starts are toolkit programs that must reach the display.
+        "KWIN_COMPOSE=N",
+        "QT_QPA_PLATFORM=xcb",
     });
-    std::vector<char*> argv = CStrings(args);
-    std::vector<char*> envp = CStrings(env);
+    if (NeedsABus(options_.windowManager))
+        StartManagerBus(env);
     const std::string log = managerHome_ + "/wm.log";
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        DieWithParent(parent);
-        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out >= 0) {
-            dup2(out, STDOUT_FILENO);
-            dup2(out, STDERR_FILENO);
-        }
-        execvpe(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    managerPid_ = pid;
+    managerPid_ = SpawnWithOutput(args, env, log);
 
     // Ready once it names itself on the root window, as EWMH asks.
     const Window root = DefaultRootWindow(display_);
-    const bool ready = WaitUntil(
+    bool ready = WaitUntil(
         [&] {
             const auto check = LongProperty(display_, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
             if (check.empty())
@@ -324,11 +389,35 @@ void XSession::StartWindowManager()
             return !self.empty() && self[0] == check[0];
         },
         options_.startTimeout);
+    // KWin binds its keys through another service, which comes up later.
+    if (ready && options_.windowManager == WindowManager::KWin)
+        ready = WaitUntil([&] { return KeyIsBound(display_, XK_F4, Mod1Mask); }, options_.startTimeout);
     if (!ready) {
         std::ostringstream text;
         text << std::ifstream(log).rdbuf();
         throw std::runtime_error(NameOf(options_.windowManager) + " did not start: " + text.str());
     }
+}
+
+void XSession::StartManagerBus(std::vector<std::string> env)
+{
+    const std::string socket = managerHome_ + "/run/bus";
+    std::vector<std::string> args = {"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                     "--address=unix:path=" + socket};
+    // The services it starts see the manager's display and home, and end with
+    // it in a process group of their own.
+    busPid_ = SpawnWithOutput(args, env, "/dev/null", true);
+    if (!WaitUntil([&] { return std::filesystem::exists(socket); }, options_.startTimeout))
+        throw std::runtime_error("the window manager's session bus did not start");
+}
+
+void XSession::StopManagerBus()
+{
+    if (busPid_ <= 0)
+        return;
+    StopChild(busPid_);
+    kill(-busPid_, SIGKILL);
+    busPid_ = -1;
 }
 
 void XSession::StartServer()
@@ -346,27 +435,14 @@ void XSession::StartServer()
                                      "-nolisten",
                                      "tcp",
                                      "-noreset"};
-    std::vector<char*> argv = CStrings(args);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid < 0) {
+    try {
+        // The server's chatter about keymaps is noise in a test log.
+        serverPid_ = Spawn(args, EnvironmentWith({}), {Inherited, Discarded, Discarded, fds[1]});
+    } catch (...) {
         close(fds[0]);
         close(fds[1]);
-        throw std::runtime_error("fork failed");
+        throw;
     }
-    if (pid == 0) {
-        DieWithParent(parent);
-        fcntl(fds[1], F_SETFD, 0);
-        // The server's chatter about keymaps is noise in a test log.
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-        }
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    serverPid_ = pid;
     close(fds[1]);
 
     std::string number;
@@ -446,7 +522,19 @@ std::string XSession::Title(Window window) const
     return title;
 }
 
-Box XSession::OuterGeometry(Window window) const { return ClientGeometry(FrameOf(window)); }
+Box XSession::OuterGeometry(Window window) const
+{
+    // The frame the player sees, which is what the manager says it put around
+    // the window; its own window may hold invisible borders to grab as well.
+    const auto extents = LongProperty(display_, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    const Window frame = FrameOf(window);
+    if (extents.size() != 4 || frame == window)
+        return ClientGeometry(frame);
+    const Box inner = ClientGeometry(window);
+    const int left = static_cast<int>(extents[0]), right = static_cast<int>(extents[1]),
+              top = static_cast<int>(extents[2]), bottom = static_cast<int>(extents[3]);
+    return {inner.x - left, inner.y - top, inner.width + left + right, inner.height + top + bottom};
+}
 
 std::vector<std::string> XSession::AllowedActions(Window window) const
 {
@@ -570,6 +658,29 @@ bool XSession::Minimised(Window window) const
 {
     const auto state = LongProperty(display_, window, "WM_STATE", XInternAtom(display_, "WM_STATE", False));
     return !state.empty() && state[0] == IconicState;
+}
+
+void XSession::RequestMaximise(Window window, bool maximised) const
+{
+    // Source 2: a pager or task bar.
+    SendToRoot(display_, window, "_NET_WM_STATE",
+               {maximised ? 1 : 0, static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+                static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), 2, 0});
+}
+
+bool XSession::Maximised(Window window) const
+{
+    const auto state = LongProperty(display_, window, "_NET_WM_STATE", XA_ATOM);
+    auto has = [&](const char* name) {
+        return std::find(state.begin(), state.end(), XInternAtom(display_, name, False)) != state.end();
+    };
+    return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+
+void XSession::RequestResize(Window window, int width, int height) const
+{
+    // The window's own gravity, width and height given, from a pager.
+    SendToRoot(display_, window, "_NET_MOVERESIZE_WINDOW", {1L << 10 | 1L << 11 | 2L << 12, 0, 0, width, height});
 }
 
 void XSession::WatchFrames()

@@ -94,10 +94,15 @@ enum class WindowManager {
     Metacity,
     // Whose frame offers resizing whenever the Motif hints ask for it.
     IceWM,
+    Xfwm4,
+    Marco,
+    Fluxbox,
+    KWin,
 };
 std::string NameOf(WindowManager manager);
 // The window manager that VORLO_E2E_WM names ("openbox", "openbox-tall",
-// "metacity", "icewm"), or none when it is unset or empty.
+// "metacity", "icewm", "xfwm4", "marco", "fluxbox", "kwin-x11"), or none
+// when it is unset or empty.
 WindowManager WindowManagerFromEnvironment();
 
 // A frame's event as a client listening on the root window saw it.
@@ -140,7 +145,8 @@ public:
     // the root, or under a window manager the client windows inside its frames.
     std::vector<Window> MappedTopLevels() const;
     std::string Title(Window window) const;
-    // The window with its frame, if a window manager gave it one.
+    // The window with its frame, if a window manager gave it one: as far as
+    // the manager's frame extents say, else the window that holds it.
     Box OuterGeometry(Window window) const;
     // The window itself, without any frame.
     Box ClientGeometry(Window window) const;
@@ -167,6 +173,12 @@ public:
     void RequestMinimise(Window window) const;
     // Whether the window manager has minimised the window.
     bool Minimised(Window window) const;
+    // Asks the window manager to maximise the window both ways, or to restore it.
+    void RequestMaximise(Window window, bool maximised) const;
+    // Whether the window manager keeps the window maximised both ways.
+    bool Maximised(Window window) const;
+    // Asks the window manager to give the window itself this size, as a pager would.
+    void RequestResize(Window window, int width, int height) const;
 
     // Starts recording how the root's children, the frames, are mapped and moved.
     void WatchFrames();
@@ -195,6 +207,8 @@ public:
 private:
     void StartServer();
     void StartWindowManager();
+    void StartManagerBus(std::vector<std::string> env);
+    void StopManagerBus();
     void HoldModifiers(unsigned modifiers, bool down);
     void Fake(unsigned button, bool down, unsigned modifiers);
 
@@ -203,6 +217,8 @@ private:
     std::string displayName_;
     Display* display_ = nullptr;
     pid_t managerPid_ = -1;
+    // The window manager's private session bus, where it needs one.
+    pid_t busPid_ = -1;
     // The window manager's private home, with its configuration.
     std::string managerHome_;
     Display* watcher_ = nullptr;

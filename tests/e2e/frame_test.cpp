@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 namespace e2e {
@@ -27,10 +28,18 @@ bool Has(const std::vector<std::string>& names, const std::string& name)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// Openbox offers minimising on every dialog, whatever the dialog asks for.
+// Openbox and KWin offer minimising on every dialog, whatever the dialog asks for.
 bool MinimisesEveryDialog(WindowManager manager)
 {
-    return manager == WindowManager::Openbox || manager == WindowManager::OpenboxTallTitle;
+    return manager == WindowManager::Openbox || manager == WindowManager::OpenboxTallTitle ||
+           manager == WindowManager::KWin;
+}
+
+// Fluxbox and KWin set a frame's extents only once they have put the frame
+// around the window, not when asked beforehand.
+bool TellsTheFrameBeforeShowing(WindowManager manager)
+{
+    return manager != WindowManager::Fluxbox && manager != WindowManager::KWin;
 }
 
 std::string Describe(Box b)
@@ -57,14 +66,95 @@ TEST(Frame, StoredPlaceAndSizeUnlessTheContentWouldNotFit)
     EXPECT_TRUE(game.WaitForScene(Scene::Opening()));
 }
 
+// Where the content lies in the window, by the tray's corner, once it shows
+// the opening position whole there.
+::testing::AssertionResult ContentAt(GameScreen& game, Point expected)
+{
+    Box inner;
+    std::optional<Point> at;
+    const bool whole = WaitUntil([&] {
+        inner = game.X().ClientGeometry(game.MainWindow());
+        at = FindClientOrigin(game.X().Grab(inner));
+        return at && *at == expected &&
+               SameBoardAndTray(game.X().Grab({inner.x + at->x, inner.y + at->y, ClientSize.x, ClientSize.y}),
+                                Render(Scene::Opening()));
+    });
+    if (whole)
+        return ::testing::AssertionSuccess();
+    if (!at)
+        return ::testing::AssertionFailure() << "no content in the window " << Describe(inner);
+    return ::testing::AssertionFailure() << "content at (" << at->x << ", " << at->y << ") in the window "
+                                         << Describe(inner) << ", not at (" << expected.x << ", " << expected.y << ")";
+}
+
+TEST(Frame, MaximisedItStaysSoAndRestoredItTakesBackItsPlaceAndSize)
+{
+    GameScreen game(UnderTheManager());
+    const Window window = game.MainWindow();
+    const Box outer = game.X().OuterGeometry(window);
+    const Box inner = game.X().ClientGeometry(window);
+    const Point content = game.Origin() - inner.Origin();
+
+    game.X().RequestMaximise(window, true);
+    ASSERT_TRUE(WaitUntil([&] {
+        const Box now = game.X().ClientGeometry(window);
+        return game.X().Maximised(window) && now.width > inner.width && now.height > inner.height;
+    })) << "not maximised: " << Describe(game.X().OuterGeometry(window));
+    // Time for the window to be given another size again, were it to be.
+    std::this_thread::sleep_for(Ms(500));
+    const Box maximised = game.X().OuterGeometry(window);
+    EXPECT_TRUE(game.X().Maximised(window)) << Describe(maximised);
+    EXPECT_GT(maximised.width, outer.width);
+    EXPECT_GT(maximised.height, outer.height);
+    EXPECT_TRUE(ContentAt(game, content));
+
+    game.X().RequestMaximise(window, false);
+    EXPECT_TRUE(WaitUntil([&] { return !game.X().Maximised(window) && game.X().OuterGeometry(window) == outer; }))
+        << "restored to " << Describe(game.X().OuterGeometry(window)) << ", not " << Describe(outer);
+    EXPECT_TRUE(ContentAt(game, content));
+}
+
+TEST(Frame, ResizedLargerOrSmallerTheContentStaysWhereItIs)
+{
+    GameScreen game(UnderTheManager());
+    const Window window = game.MainWindow();
+    const Box inner = game.X().ClientGeometry(window);
+    const Point content = game.Origin() - inner.Origin();
+    // Smaller still shows the tray's corner and the opening position's cells.
+    const Point sizes[] = {{inner.width + 200, inner.height + 150}, {content.x + 600, content.y + 300}};
+    for (const Point size : sizes) {
+        SCOPED_TRACE(std::to_string(size.x) + " x " + std::to_string(size.y));
+        game.X().RequestResize(window, size.x, size.y);
+        auto given = [&] {
+            const Box now = game.X().ClientGeometry(window);
+            return now.width == size.x && now.height == size.y;
+        };
+        ASSERT_TRUE(WaitUntil(given)) << Describe(game.X().ClientGeometry(window));
+        // Time for the window to be given another size again, were it to be.
+        std::this_thread::sleep_for(Ms(500));
+        EXPECT_TRUE(given()) << Describe(game.X().ClientGeometry(window));
+        // Once painted again where the resize cleared it.
+        std::optional<Point> at;
+        EXPECT_TRUE(WaitUntil([&] {
+            at = FindClientOrigin(game.X().Grab(game.X().ClientGeometry(window)));
+            return at == content;
+        })) << (at ? "content at (" + std::to_string(at->x) + ", " + std::to_string(at->y) + ")" : "no content");
+    }
+}
+
 TEST(HelpBox, CentredWithItsFrameFromTheMomentItShows)
 {
     GameScreen game(UnderTheManager());
     game.X().WatchFrames();
     const Window box = game.OpenHelp();
     ASSERT_NE(box, 0u);
-    // Time for a late correction, were there one, before looking.
-    std::this_thread::sleep_for(Ms(500));
+    // Centred, and still so a moment later, should a late move come.
+    auto centred = [&] {
+        const Box at = game.X().OuterGeometry(box);
+        return std::abs(2 * at.x + at.width - 1280) <= 2 && std::abs(2 * at.y + at.height - 1024) <= 2;
+    };
+    if (WaitUntil(centred))
+        std::this_thread::sleep_for(Ms(500));
     const Box frame = game.X().OuterGeometry(box);
     EXPECT_NE(frame, game.X().ClientGeometry(box)) << "no frame around the box";
     // The centre to within one pixel, in doubled coordinates.
@@ -72,18 +162,26 @@ TEST(HelpBox, CentredWithItsFrameFromTheMomentItShows)
     EXPECT_NEAR(2 * frame.y + frame.height, 1024, 2) << Describe(frame);
 
     const Window holder = game.X().FrameOf(box);
+    const Box held = game.X().ClientGeometry(holder);
+    // Where the manager tells the frame only once the box shows, the box shows
+    // first where the main window's frame would put it, and then moves.
+    const int slack = TellsTheFrameBeforeShowing(game.X().Manager()) ? 0 : 2;
     bool mapped = false;
     std::vector<std::string> elsewhere;
     for (const FrameEvent& event : game.X().FrameEvents()) {
         if (event.window != holder)
             continue;
         mapped = mapped || event.kind == FrameEvent::Map;
-        if (mapped && !(event.at == frame))
+        // A frame not yet grown around the box shows nothing of it.
+        if (!mapped || event.at.width < held.width || event.at.height < held.height)
+            continue;
+        if (event.at.width != held.width || event.at.height != held.height || std::abs(event.at.x - held.x) > slack ||
+            std::abs(event.at.y - held.y) > slack)
             elsewhere.push_back(Describe(event.at));
     }
     EXPECT_TRUE(mapped);
     EXPECT_TRUE(elsewhere.empty()) << "shown at " << ::testing::PrintToString(elsewhere) << " before "
-                                   << Describe(frame);
+                                   << Describe(held);
 }
 
 // The text's lines in the box: rows of dark pixels that start at the left margin.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Playing by real key events alone: the focus across the field, its ring, the turn's guard, the help command.
+// Playing by real key events alone: the focus across the field, its ring, the turn's guard, the help command,
+// and the pointer's shape once the help box has come and gone.
 #include "GameScreen.h"
+#include "ScreenReader.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -327,6 +330,210 @@ TEST(Keys, F1AndAltThenEnterOpenTheHelp)
     EXPECT_TRUE(player.OnScreen());
     player.Press(XK_Down);
     EXPECT_TRUE(player.OnScreen()) << "the keys are back with the board";
+}
+
+// The pointer's shape after the help box, whichever way it came and went and
+// wherever the pointer rested meanwhile.
+enum class Opened { ByF1, ByAltThenReturn, ByClick };
+enum class Closed { ByEscape, ByReturn, ByItsFrame };
+enum class Rest { OnATile, OnAnEmptyCell, OnTheMargin };
+
+struct BoxCase {
+    Opened opened;
+    Closed closed;
+    Rest rest;
+};
+
+std::string Describe(const BoxCase& c)
+{
+    const char* opened[] = {"opened by F1", "opened by Alt then Return", "opened by a click"};
+    const char* closed[] = {"closed by Escape", "closed by Return", "closed by its frame"};
+    const char* rest[] = {"pointer on c9's tile", "pointer on the empty p9", "pointer on the tray's margin"};
+    return std::string(opened[static_cast<int>(c.opened)]) + ", " + closed[static_cast<int>(c.closed)] + ", " +
+           rest[static_cast<int>(c.rest)];
+}
+
+// The game with a screen reader's client to do actions, and a window manager
+// where the box is to be closed from its frame.
+class AfterTheBox {
+public:
+    explicit AfterTheBox(const BoxCase& c) : case_(c)
+    {
+        GameScreen::Options options;
+        options.environment = bus_.Environment();
+        if (c.closed == Closed::ByItsFrame)
+            options.session.windowManager = WindowManager::Openbox;
+        game_ = std::make_unique<GameScreen>(options);
+        player_ = std::make_unique<KeyPlayer>(*game_);
+    }
+
+    Point RestingPoint() const
+    {
+        switch (case_.rest) {
+        case Rest::OnATile:
+            return game_->Centre(Side::Tray, 9);
+        case Rest::OnAnEmptyCell:
+            return game_->Centre(Side::Board, 9);
+        case Rest::OnTheMargin:
+            return game_->ToRoot({TrayArea.x + 4, 200});
+        }
+        return {};
+    }
+
+    bool HandWhereItRests() const
+    {
+        const Scene& model = player_->model;
+        return case_.rest == Rest::OnATile        ? model.Hand(Side::Tray, 9)
+               : case_.rest == Rest::OnAnEmptyCell ? model.Hand(Side::Board, 9)
+                                                   : false;
+    }
+
+    ::testing::AssertionResult ShapeWhereItRests(const char* when)
+    {
+        const CursorImage& expected = HandWhereItRests() ? game_->Hand() : game_->Arrow();
+        if (game_->X().WaitForCursor(expected, Ms(3000)))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << (HandWhereItRests() ? "no hand " : "no arrow ") << when;
+    }
+
+    void OpenAndClose()
+    {
+        XSession& x = game_->X();
+        if (case_.opened != Opened::ByClick)
+            x.MoveTo(RestingPoint());
+        switch (case_.opened) {
+        case Opened::ByF1:
+            x.Key(XK_F1);
+            break;
+        case Opened::ByAltThenReturn:
+            x.Key(XK_Alt_L);
+            x.Key(XK_Return);
+            break;
+        case Opened::ByClick:
+            x.Click(game_->MenuCommand());
+            break;
+        }
+        const std::optional<Window> box = x.WaitForWindow("Vorlo", Ms(5000), {game_->MainWindow()});
+        ASSERT_TRUE(box.has_value()) << "no help box";
+        ASSERT_TRUE(x.WaitForFocus(*box));
+        // The pointer comes to rest over the blocked window.
+        if (case_.opened == Opened::ByClick)
+            x.MoveTo(RestingPoint());
+        switch (case_.closed) {
+        case Closed::ByEscape:
+            x.Key(XK_Escape);
+            break;
+        case Closed::ByReturn:
+            x.Key(XK_Return);
+            break;
+        case Closed::ByItsFrame:
+            x.RequestCloseThroughManager(*box);
+            break;
+        }
+        ASSERT_TRUE(x.WaitForUnmap(*box));
+        x.Focus(game_->MainWindow());
+        ASSERT_TRUE(x.WaitForFocus(game_->MainWindow()));
+    }
+
+    // To a place of the other shape, and back.
+    void MoveAwayAndBack(std::vector<std::string>& wrong)
+    {
+        const bool hand = HandWhereItRests();
+        const Point away = hand ? game_->Centre(Side::Board, 1) : game_->Centre(Side::Tray, 1);
+        game_->X().MoveTo(away);
+        if (!game_->X().WaitForCursor(hand ? game_->Arrow() : game_->Hand(), Ms(3000)))
+            wrong.push_back(Describe(case_) + (hand ? ": no arrow over p1" : ": no hand over c1"));
+        game_->X().MoveTo(RestingPoint());
+        if (!ShapeWhereItRests("back where the pointer rested"))
+            wrong.push_back(Describe(case_) + ": back at rest");
+    }
+
+    // Tile 9 from c9 to p9 by keys, the focus starting on c1.
+    void MoveTileNineByKeys(std::vector<std::string>& wrong)
+    {
+        for (unsigned long key : {XK_Down, XK_Down, XK_Right, XK_Right})
+            player_->Press(key);
+        player_->Press(XK_Return);
+        if (!ShapeWhereItRests("with tile 9 picked up by key"))
+            wrong.push_back(Describe(case_) + ": picked up by key");
+        player_->Press(XK_Tab);
+        player_->Press(XK_Return);
+        if (!ShapeWhereItRests("with tile 9 put down by key"))
+            wrong.push_back(Describe(case_) + ": put down by key");
+    }
+
+    // And back by the cells' press actions.
+    void MoveTileNineBackByActions(std::vector<std::string>& wrong)
+    {
+        ScreenReader reader(bus_);
+        const struct {
+            Side side;
+            const char* name;
+        } presses[] = {{Side::Board, "Ταμπλό 9"}, {Side::Tray, "Θήκη 9"}};
+        for (const auto& press : presses) {
+            QJsonObject answer;
+            // The bridge may be a moment behind the window.
+            WaitUntil([&] {
+                answer = reader.Ask({{"op", "do"}, {"name", press.name}, {"action", 0}});
+                return answer["done"].toBool();
+            });
+            ASSERT_TRUE(answer["done"].toBool()) << press.name << ": " << answer["error"].toString().toStdString();
+            player_->model.LeftClick(press.side, 9);
+            if (!ShapeWhereItRests("after the press action"))
+                wrong.push_back(Describe(case_) + ": press action on " + press.name);
+        }
+    }
+
+    GameScreen& Game() { return *game_; }
+    KeyPlayer& Player() { return *player_; }
+
+private:
+    BoxCase case_;
+    AccessibilityBus bus_;
+    std::unique_ptr<GameScreen> game_;
+    std::unique_ptr<KeyPlayer> player_;
+};
+
+void CheckAfterTheBox(const std::vector<BoxCase>& cases)
+{
+    for (const BoxCase& c : cases) {
+        SCOPED_TRACE(Describe(c));
+        AfterTheBox after(c);
+        ASSERT_NO_FATAL_FAILURE(after.OpenAndClose());
+        std::vector<std::string> wrong;
+        if (!after.ShapeWhereItRests("where the pointer rests"))
+            wrong.push_back(Describe(c) + ": at rest");
+        after.MoveAwayAndBack(wrong);
+        ASSERT_NO_FATAL_FAILURE(after.MoveTileNineByKeys(wrong));
+        ASSERT_NO_FATAL_FAILURE(after.MoveTileNineBackByActions(wrong));
+        EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+        // Each cell entered anew, which takes long where the shapes are wrong.
+        if (wrong.empty()) {
+            EXPECT_TRUE(after.Game().CursorsFollow(after.Player().model)) << "after moves";
+        }
+    }
+}
+
+// Each way of opening meets each way of closing and each resting place once.
+TEST(PointerAfterTheHelpBox, OpenedByF1)
+{
+    CheckAfterTheBox({{Opened::ByF1, Closed::ByEscape, Rest::OnATile},
+                      {Opened::ByF1, Closed::ByReturn, Rest::OnAnEmptyCell},
+                      {Opened::ByF1, Closed::ByItsFrame, Rest::OnTheMargin}});
+}
+
+TEST(PointerAfterTheHelpBox, OpenedByAltThenReturn)
+{
+    CheckAfterTheBox({{Opened::ByAltThenReturn, Closed::ByItsFrame, Rest::OnATile},
+                      {Opened::ByAltThenReturn, Closed::ByEscape, Rest::OnAnEmptyCell},
+                      {Opened::ByAltThenReturn, Closed::ByReturn, Rest::OnTheMargin}});
+}
+
+TEST(PointerAfterTheHelpBox, OpenedByAClick)
+{
+    CheckAfterTheBox({{Opened::ByClick, Closed::ByReturn, Rest::OnATile},
+                      {Opened::ByClick, Closed::ByItsFrame, Rest::OnAnEmptyCell},
+                      {Opened::ByClick, Closed::ByEscape, Rest::OnTheMargin}});
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 #   artwork   includes of the platform only its raster part, platform/Graphics.h;
 #   play      includes platform and artwork, and app/MainForm.h from play/Grid.cpp alone;
 #   app       includes any of them;
-# and outside platform no system header but the C++ standard library's, so Qt stays in platform.
+# and outside platform no system header but the C++ standard library's, so Qt stays in platform;
+# inside it, the X11 protocol's headers in platform/X11.cpp alone.
 # Run as: cmake -DSOURCE_DIR=<tree holding src/> -P check_includes.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -38,7 +39,11 @@ foreach(source IN LISTS sources)
     set(allowed FALSE)
     if(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
       set(header ${CMAKE_MATCH_1})
-      if(from STREQUAL "platform" OR header IN_LIST standard_headers)
+      if(header MATCHES "^(xcb|X11)/")
+        if(source STREQUAL "platform/X11.cpp")
+          set(allowed TRUE)
+        endif()
+      elseif(from STREQUAL "platform" OR header IN_LIST standard_headers)
         set(allowed TRUE)
       endif()
     elseif(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
