@@ -1,5 +1,6 @@
 # Installs the Debian packages named in its arguments that are missing.
-# Sourced by the other scripts; uses sudo when not run as root.
+# Sourced by the other scripts; uses sudo when not run as root. Everything it
+# and apt-get say goes to stderr, so that a script's stdout carries its result alone.
 vorlo_install() {
   local missing=()
   for pkg in "$@"; do
@@ -8,16 +9,18 @@ vorlo_install() {
   [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  {
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -q &&
+      DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  } >&2
 }
 
 VORLO_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libxcb1-dev)
 # What scripts/package needs besides the build: dpkg-buildpackage and dh.
 VORLO_PACKAGE_PACKAGES=(dpkg-dev debhelper fakeroot)
 VORLO_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth libx11-dev libxtst-dev libxfixes-dev
-  desktop-file-utils appstream dpkg-dev file strace valgrind qt6-svg-dev weston qt6-wayland
+  desktop-file-utils appstream dpkg-dev file strace qt6-svg-dev weston qt6-wayland
   man-db lintian devscripts mmdebstrap
   orca speech-dispatcher at-spi2-core dbus dbus-daemon openbox xdotool x11-utils x11-xkb-utils python3-pyatspi
   metacity icewm xfwm4 marco fluxbox kwin-x11

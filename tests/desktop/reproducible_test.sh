@@ -12,8 +12,11 @@ mkdir -p "$work"
 (
   umask 0002
   export TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 LANG=C.UTF-8 DEB_BUILD_OPTIONS=parallel=2
-  bash "$source_dir/scripts/package" "$work/rebuilt" >"$work/package.log" 2>&1
+  bash "$source_dir/scripts/package" "$work/rebuilt" >"$work/printed" 2>"$work/package.log"
 ) || { tail -40 "$work/package.log"; exit 1; }
+# What it prints is taken as the package's path, so it prints nothing else.
+printed=$(cat "$work/printed")
+[ "$printed" = "$work/rebuilt/$(basename "$2")" ] || { echo "scripts/package printed: $printed"; exit 1; }
 
 status=0 compared=0
 for deb in "$first"/*.deb; do

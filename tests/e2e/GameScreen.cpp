@@ -173,7 +173,8 @@ GameScreen::GameScreen(Options options) : options_(std::move(options)), x_(std::
     program_ = std::make_unique<Program>(*x_, options_.program, options_.environment);
     const std::optional<Window> window = x_->WaitForWindow("Vorlo", options_.startTimeout);
     if (!window)
-        throw std::runtime_error("the game's window did not appear");
+        throw std::runtime_error(std::string("the game's window did not appear; the game ") +
+                                 (program_->Running() ? "runs" : "has exited") + ". " + x_->Report("Vorlo"));
     window_ = *window;
 
     std::optional<Point> origin;

@@ -120,6 +120,13 @@ std::optional<Window> ClientIn(Display* display, Window frame, int depth = 0)
     return std::nullopt;
 }
 
+std::string Hex(Window window)
+{
+    std::ostringstream out;
+    out << "0x" << std::hex << window;
+    return out.str();
+}
+
 // Openbox's own configuration, but for a title font three times the usual size.
 const char TallTitleOpenbox[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
@@ -327,13 +334,14 @@ void XSession::StartWindowManager()
 
     std::vector<std::string> args;
     switch (options_.windowManager) {
+    // Openbox logs what it does with each window only when asked to.
     case WindowManager::Openbox:
-        args = {"openbox", "--sm-disable"};
+        args = {"openbox", "--sm-disable", "--debug"};
         break;
     case WindowManager::OpenboxTallTitle: {
         const std::string config = managerHome_ + "/rc.xml";
         std::ofstream(config) << TallTitleOpenbox;
-        args = {"openbox", "--sm-disable", "--config-file", config};
+        args = {"openbox", "--sm-disable", "--debug", "--config-file", config};
         break;
     }
     case WindowManager::Metacity:
@@ -379,25 +387,115 @@ void XSession::StartWindowManager()
     const std::string log = managerHome_ + "/wm.log";
     managerPid_ = SpawnWithOutput(args, env, log);
 
-    // Ready once it names itself on the root window, as EWMH asks.
-    const Window root = DefaultRootWindow(display_);
-    bool ready = WaitUntil(
-        [&] {
-            const auto check = LongProperty(display_, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
-            if (check.empty())
-                return false;
-            const auto self = LongProperty(display_, check[0], "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
-            return !self.empty() && self[0] == check[0];
-        },
-        options_.startTimeout);
+    const auto end = std::chrono::steady_clock::now() + options_.startTimeout;
+    bool ready = WaitUntil([&] { return ManagerHoldsTheScreen(); }, options_.startTimeout) && ManagerAnswersBefore(end);
     // KWin binds its keys through another service, which comes up later.
     if (ready && options_.windowManager == WindowManager::KWin)
         ready = WaitUntil([&] { return KeyIsBound(display_, XK_F4, Mod1Mask); }, options_.startTimeout);
-    if (!ready) {
-        std::ostringstream text;
-        text << std::ifstream(log).rdbuf();
-        throw std::runtime_error(NameOf(options_.windowManager) + " did not start: " + text.str());
+    if (!ready)
+        throw std::runtime_error(NameOf(options_.windowManager) + " did not start: " + ManagerLog());
+}
+
+// Openbox takes the screen and only then reads its configuration and theme;
+// a map request that comes meanwhile is lost, and the window is never shown.
+// A manager that grants a configure request of an unmapped window of ours,
+// which only its event loop does, has come to that loop and sees every later
+// request. The request is sent again, for another size each time, until one
+// is granted, since one sent too early is lost the same way.
+bool XSession::ManagerAnswersBefore(std::chrono::steady_clock::time_point end) const
+{
+    XSetWindowAttributes attributes{};
+    const Window probe = XCreateWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, CopyFromParent,
+                                       InputOutput, CopyFromParent, 0, &attributes);
+    bool answered = false;
+    for (int width = 2; !answered && std::chrono::steady_clock::now() < end; ++width) {
+        XResizeWindow(display_, probe, static_cast<unsigned>(width), 1);
+        XSync(display_, False);
+        answered = WaitUntil(
+            [&] {
+                XWindowAttributes now;
+                return XGetWindowAttributes(display_, probe, &now) && now.width == width;
+            },
+            Ms(250));
     }
+    XDestroyWindow(display_, probe);
+    XSync(display_, False);
+    return answered;
+}
+
+// A window mapped before the manager redirects the root's children is mapped
+// without a frame. Not every manager takes the screen's WM_S0 selection
+// (fluxbox does not), so that is not asked for.
+bool XSession::ManagerHoldsTheScreen() const
+{
+    const Window root = DefaultRootWindow(display_);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, root, &attributes) || !(attributes.all_event_masks & SubstructureRedirectMask))
+        return false;
+    // It names itself on the root window, by a window that names itself too.
+    const auto check = LongProperty(display_, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    if (check.empty())
+        return false;
+    const auto self = LongProperty(display_, check[0], "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    return !self.empty() && self[0] == check[0];
+}
+
+std::string XSession::ManagerLog() const
+{
+    std::ostringstream text;
+    text << std::ifstream(managerHome_ + "/wm.log").rdbuf();
+    std::string log = text.str();
+    constexpr std::size_t kept = 8000;
+    if (log.size() > kept)
+        log = "..." + log.substr(log.size() - kept);
+    return log;
+}
+
+std::string XSession::Report(std::string_view title) const
+{
+    std::ostringstream out;
+    const Window root = DefaultRootWindow(display_);
+    int found = 0;
+    auto look = [&](auto&& self, Window parent, int depth) -> void {
+        for (Window w : ChildrenOf(display_, parent)) {
+            if (Title(w) == title) {
+                ++found;
+                XWindowAttributes a{};
+                const bool exists = XGetWindowAttributes(display_, w, &a);
+                const char* map = !exists                       ? "gone"
+                                  : a.map_state == IsViewable   ? "viewable"
+                                  : a.map_state == IsUnviewable ? "mapped, under an unmapped parent"
+                                                                : "unmapped";
+                const auto state = LongProperty(display_, w, "WM_STATE", XInternAtom(display_, "WM_STATE", False));
+                const auto extents = LongProperty(display_, w, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+                out << "window " << Hex(w) << ": " << map
+                    << (exists && a.override_redirect ? ", override-redirect" : "") << ", in "
+                    << (parent == root ? std::string("the root") : Hex(parent)) << ", WM_STATE ";
+                if (state.empty())
+                    out << "none";
+                else
+                    out << (state[0] == NormalState ? "Normal" : state[0] == IconicState ? "Iconic" : "Withdrawn");
+                out << ", _NET_FRAME_EXTENTS " << (extents.empty() ? "none" : "set") << "\n";
+            }
+            if (depth < 3)
+                self(self, w, depth + 1);
+        }
+    };
+    look(look, root, 0);
+    if (!found)
+        out << "no window titled \"" << title << "\" among the root's " << ChildrenOf(display_, root).size()
+            << " children and theirs\n";
+    if (options_.windowManager == WindowManager::Absent)
+        return out.str();
+
+    siginfo_t exit{};
+    const bool running =
+        managerPid_ > 0 && waitid(P_PID, static_cast<id_t>(managerPid_), &exit, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        exit.si_pid == 0;
+    out << NameOf(options_.windowManager) << (running ? " runs" : " has exited") << " and "
+        << (ManagerHoldsTheScreen() ? "holds" : "does not hold") << " the screen; its log:\n"
+        << ManagerLog();
+    return out.str();
 }
 
 void XSession::StartManagerBus(std::vector<std::string> env)

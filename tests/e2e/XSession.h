@@ -204,9 +204,17 @@ public:
     // Waits until the server has handled every request sent so far.
     void Sync() const;
 
+    // For a window that did not show: every window with this title, its map
+    // state, WM_STATE and frame extents; the window manager's hold on the
+    // screen and its own log.
+    std::string Report(std::string_view title) const;
+
 private:
     void StartServer();
     void StartWindowManager();
+    bool ManagerHoldsTheScreen() const;
+    bool ManagerAnswersBefore(std::chrono::steady_clock::time_point end) const;
+    std::string ManagerLog() const;
     void StartManagerBus(std::vector<std::string> env);
     void StopManagerBus();
     void HoldModifiers(unsigned modifiers, bool down);
