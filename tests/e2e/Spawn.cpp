@@ -13,6 +13,8 @@
 
 namespace e2e {
 
+namespace {
+
 std::vector<char*> CStrings(std::vector<std::string>& strings)
 {
     std::vector<char*> out;
@@ -22,12 +24,16 @@ std::vector<char*> CStrings(std::vector<std::string>& strings)
     return out;
 }
 
+// Runs in the child between fork and exec: it dies with the parent, or at
+// once if the parent is gone already. Only async-signal-safe calls.
 void DieWithParent(pid_t parent)
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent)
         _exit(127);
 }
+
+} // namespace
 
 pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, Streams streams)
 {

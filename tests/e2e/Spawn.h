@@ -25,11 +25,4 @@ pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, Streams
 // Stops a child politely, then firmly, and reaps it either way; returns its wait status.
 int StopChild(pid_t pid);
 
-// The pointers exec takes: each string's, then a null.
-std::vector<char*> CStrings(std::vector<std::string>& strings);
-
-// Runs in the child between fork and exec: it dies with the parent, or at
-// once if the parent is gone already. Only async-signal-safe calls.
-void DieWithParent(pid_t parent);
-
 } // namespace e2e
