@@ -73,23 +73,30 @@ void BM_BuildAndOpen(benchmark::State& state)
 }
 BENCHMARK(BM_BuildAndOpen)->Unit(benchmark::kMicrosecond);
 
-// A click on a tray tile, alternately selecting and deselecting it.
-void BM_Select(benchmark::State& state)
+// Times `act` on tray tile c5, which alternately selects and deselects it, and
+// checks that it did.
+template <class Act> void SelectAndDeselect(benchmark::State& state, bool paint, const char* failure, Act act)
 {
-    const bool paint = state.range(0);
-    const CountPaints count{state};
     std::int64_t selected = 0;
     for (auto _ : state) {
-        Form1->c5Click(Form1->c5);
-        selected += TraySelection == 5;
+        act();
         if (paint)
             Paint();
+        selected += TraySelection == 5;
     }
     if (TraySelection)
         Form1->c5Click(Form1->c5);
     if (selected != (state.iterations() + 1) / 2)
-        state.SkipWithError("the clicks did not select and deselect");
+        state.SkipWithError(failure);
     state.SetLabel(paint ? "with paint" : "handler");
+}
+
+// A click on a tray tile.
+void BM_Select(benchmark::State& state)
+{
+    const CountPaints count{state};
+    SelectAndDeselect(state, state.range(0), "the clicks did not select and deselect",
+                      [] { Form1->c5Click(Form1->c5); });
 }
 BENCHMARK(BM_Select)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -214,22 +221,12 @@ void BM_ToggleMarks(benchmark::State& state)
 BENCHMARK(BM_ToggleMarks)->Unit(benchmark::kMicrosecond);
 
 // A screen reader's press on a tray tile through its accessible interface, until
-// the queued click has run and painted: alternately selecting and deselecting it.
+// the queued click has run and painted.
 void BM_AccessiblePress(benchmark::State& state)
 {
     QAccessibleActionInterface* c5 = QAccessible::queryAccessibleInterface(Widgets::Of(*Form1->c5))->actionInterface();
     const QString press = QAccessibleActionInterface::pressAction();
-    std::int64_t selected = 0;
-    for (auto _ : state) {
-        c5->doAction(press);
-        Paint();
-        selected += TraySelection == 5;
-    }
-    if (TraySelection)
-        Form1->c5Click(Form1->c5);
-    if (selected != (state.iterations() + 1) / 2)
-        state.SkipWithError("the presses did not select and deselect");
-    state.SetLabel("with paint");
+    SelectAndDeselect(state, true, "the presses did not select and deselect", [&] { c5->doAction(press); });
 }
 BENCHMARK(BM_AccessiblePress)->Unit(benchmark::kMicrosecond);
 
@@ -246,24 +243,14 @@ void Finger(TImage* cell, QEvent::Type type, QEventPoint::State state)
     QCoreApplication::sendEvent(view, &event);
 }
 
-// A tap on a tray tile, alternately selecting and deselecting it.
+// A tap on a tray tile.
 void BM_Tap(benchmark::State& state)
 {
-    const bool paint = state.range(0);
     const CountPaints count{state};
-    std::int64_t selected = 0;
-    for (auto _ : state) {
+    SelectAndDeselect(state, state.range(0), "the taps did not select and deselect", [] {
         Finger(Form1->c5, QEvent::TouchBegin, QEventPoint::State::Pressed);
         Finger(Form1->c5, QEvent::TouchEnd, QEventPoint::State::Released);
-        selected += TraySelection == 5;
-        if (paint)
-            Paint();
-    }
-    if (TraySelection)
-        Form1->c5Click(Form1->c5);
-    if (selected != (state.iterations() + 1) / 2)
-        state.SkipWithError("the taps did not select and deselect");
-    state.SetLabel(paint ? "with paint" : "handler");
+    });
 }
 BENCHMARK(BM_Tap)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

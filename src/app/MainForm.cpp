@@ -185,7 +185,7 @@ void TForm1::FormKeyDown(TObject*, TKey& Key, TShiftState Shift)
         cell->Click();
         break;
     case 'R':
-        cell->MouseDown(mbRight, ssRight, cell->Width() / 2, cell->Height() / 2);
+        cell->RightPress();
         break;
     default:
         return;

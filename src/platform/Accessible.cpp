@@ -11,6 +11,9 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QMenuBar>
 #include <QPointer>
 #include <QRegion>
@@ -82,6 +85,14 @@ public:
         return QAccessibleWidget::role();
     }
 
+    QString text(QAccessible::Text t) const override
+    {
+        const TImage* image = Image();
+        if (t == QAccessible::Description && image)
+            return QString::fromStdString(image->AccessibleDescription());
+        return QAccessibleWidget::text(t);
+    }
+
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
@@ -143,14 +154,14 @@ public:
             return names;
         names << pressAction();
         if (!image->AccessibleRightPressName().empty())
-            names << RightPress();
+            names << RightPressName();
         return names;
     }
 
     QString localizedActionName(const QString& name) const override
     {
         const TImage* image = Image();
-        if (image && !image->AccessibleRightPressName().empty() && name == RightPress())
+        if (image && !image->AccessibleRightPressName().empty() && name == RightPressName())
             return QString::fromStdString(image->AccessibleRightPressLocalizedName());
         return QAccessibleWidget::localizedActionName(name);
     }
@@ -159,7 +170,7 @@ public:
     QString localizedActionDescription(const QString& name) const override
     {
         const TImage* image = Image();
-        if (image && !image->AccessibleRightPressName().empty() && name == RightPress())
+        if (image && !image->AccessibleRightPressName().empty() && name == RightPressName())
             return QString::fromStdString(image->AccessibleRightPressLocalizedName());
         return QAccessibleWidget::localizedActionDescription(name);
     }
@@ -183,14 +194,14 @@ public:
             if (click)
                 image->Click();
             else
-                image->MouseDown(mbRight, ssRight, image->Width() / 2, image->Height() / 2);
+                image->RightPress();
         });
     }
 
 private:
     TImage* Image() const { return Widgets::ImageOf(object()); }
 
-    QString RightPress() const { return QString::fromStdString(Image()->AccessibleRightPressName()); }
+    QString RightPressName() const { return QString::fromStdString(Image()->AccessibleRightPressName()); }
 
     std::vector<QWidget*> Members() const
     {
@@ -347,22 +358,23 @@ void NotifySelectedChanged(QWidget* view, bool selected)
 
 void NotifyDescriptionChanged(QWidget* view)
 {
-    // This toolkit's bridge sends a changed description with the object in
-    // place of the text, and the screen reader drops it; a changed name, a
-    // state, a value or a text interface fare no better, and a focus event
-    // for the object that has the focus already is ignored. What it does read
-    // is a newly focused object: so the focused image gets a new accessible
-    // object, with the same name, role and description as ever, and the focus
-    // is raised on it once the handler that changed it is done. Only while a
-    // screen reader listens, since the toolkit keeps a little for each object.
-    if (!QAccessible::isActive() || !view->hasFocus())
+    // Qt 6.4's bridge sends a changed description or name with the object in
+    // place of the text: a screen reader can neither speak it nor keep its
+    // copy of the text right. So the change goes out here with the text, as
+    // the bridge would send it: on the bridge's own connection (the toolkit
+    // names it "a11y") and from the object's path there, so that it comes from
+    // the cell's one object, and a screen reader reads the focused cell's new
+    // text unasked. Later Qt bridges send the text themselves.
+    if (!QAccessible::isActive())
         return;
-    Later(view, [view] {
-        if (!view->hasFocus())
-            return;
-        if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(view))
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
-        QAccessibleEvent focus(view, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focus);
-    });
+    QDBusConnection bridge(QStringLiteral("a11y"));
+    QAccessibleInterface* face = Face(view);
+    if (!bridge.isConnected() || !face)
+        return;
+    const QString path = QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(face));
+    QDBusMessage change = QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"),
+                                                     QStringLiteral("PropertyChange"));
+    change << QStringLiteral("accessible-description") << 0 << 0
+           << QVariant::fromValue(QDBusVariant(face->text(QAccessible::Description))) << QVariantMap();
+    bridge.send(change);
 }

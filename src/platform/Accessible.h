@@ -11,6 +11,6 @@ void InstallAccessibility();
 // Tells a listening screen reader that an image's selected state changed.
 void NotifySelectedChanged(QWidget* view, bool selected);
 
-// Tells a listening screen reader that an image's description changed; the
-// focused image is read out again.
+// Tells a listening screen reader an image's new description, on the
+// image's one accessible object; it reads that of the focused image out.
 void NotifyDescriptionChanged(QWidget* view);

@@ -105,7 +105,7 @@ public:
     void SetAccessibleName(const std::string& name);
     void SetAccessibleDescription(const std::string& description);
     std::string AccessibleName() const;
-    std::string AccessibleDescription() const;
+    const std::string& AccessibleDescription() const { return description_; }
     // For a screen reader the image is the group of these images, in this
     // order, and each of them lies in it.
     void SetAccessibleMembers(const std::vector<TImage*>& members);
@@ -131,6 +131,8 @@ public:
     // Dispatch points, called by the window layer's input handling.
     void Click();
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    // A right-button press at the centre, for a key or a screen reader, which have no pointer.
+    void RightPress() { MouseDown(mbRight, ssRight, width_ / 2, height_ / 2); }
 
 private:
     friend struct Widgets;
@@ -143,7 +145,7 @@ private:
     bool tabStop_ = false, selected_ = false;
     std::vector<TImage*> members_;
     TImage* group_ = nullptr;
-    std::string rightPressName_, rightPressLocalizedName_;
+    std::string description_, rightPressName_, rightPressLocalizedName_;
 };
 
 class TMenuItem : public TComponent {

@@ -238,17 +238,16 @@ void TImage::SetCursor(TCursor cursor)
 
 void TImage::SetAccessibleName(const std::string& name) { view_->setAccessibleName(QString::fromStdString(name)); }
 
+// Kept here rather than in the widget, whose own change event this toolkit's bridge sends unreadable.
 void TImage::SetAccessibleDescription(const std::string& description)
 {
-    const QString text = QString::fromStdString(description);
-    if (text == view_->accessibleDescription())
+    if (description == description_)
         return;
-    view_->setAccessibleDescription(text);
+    description_ = description;
     NotifyDescriptionChanged(view_);
 }
 
 std::string TImage::AccessibleName() const { return view_->accessibleName().toStdString(); }
-std::string TImage::AccessibleDescription() const { return view_->accessibleDescription().toStdString(); }
 
 void TImage::SetAccessibleMembers(const std::vector<TImage*>& members)
 {

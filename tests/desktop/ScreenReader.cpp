@@ -2,11 +2,12 @@
 // Starting and stopping the private bus and the client, and talking to the client over pipes.
 #include "ScreenReader.h"
 
+#include "Spawn.h"
+
 #include <QJsonDocument>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -14,7 +15,6 @@
 #include <poll.h>
 #include <stdexcept>
 #include <string_view>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,54 +38,6 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra)
     }
     env.insert(env.end(), extra.begin(), extra.end());
     return env;
-}
-
-std::vector<char*> CStrings(std::vector<std::string>& strings)
-{
-    std::vector<char*> out;
-    for (std::string& s : strings)
-        out.push_back(s.data());
-    out.push_back(nullptr);
-    return out;
-}
-
-// Starts a program with the given standard input and output (or /dev/null for -1);
-// it dies with the test.
-pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, int in, int out, int keep = -1,
-            bool quiet = false)
-{
-    std::vector<char*> argv = CStrings(args), envp = CStrings(env);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(127);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(in >= 0 ? in : null, STDIN_FILENO);
-        dup2(out >= 0 ? out : null, STDOUT_FILENO);
-        if (quiet)
-            dup2(null, STDERR_FILENO);
-        if (keep >= 0)
-            fcntl(keep, F_SETFD, 0);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-void Stop(pid_t pid)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    int status = 0;
-    if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, Ms(3000))) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
 }
 
 // Reads one line from a descriptor, keeping what follows it.
@@ -125,13 +77,13 @@ AccessibilityBus::AccessibilityBus()
         throw std::runtime_error("pipe failed");
     daemon_ = Spawn({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
                      "--print-address=" + std::to_string(fds[1])},
-                    EnvironmentWith({"XDG_RUNTIME_DIR=" + runtimeDir_}), -1, -1, fds[1], true);
+                    EnvironmentWith({"XDG_RUNTIME_DIR=" + runtimeDir_}), {Discarded, Discarded, Discarded, fds[1]});
     close(fds[1]);
     std::string pending;
     const std::optional<std::string> address = LineFrom(fds[0], pending, Ms(10000));
     close(fds[0]);
     if (!address || address->empty()) {
-        Stop(daemon_);
+        StopChild(daemon_);
         std::filesystem::remove_all(runtimeDir_);
         throw std::runtime_error("the session bus did not start");
     }
@@ -141,7 +93,7 @@ AccessibilityBus::AccessibilityBus()
 AccessibilityBus::~AccessibilityBus()
 {
     // The accessibility bus and its registry end with the session bus.
-    Stop(daemon_);
+    StopChild(daemon_);
     std::error_code ignored;
     std::filesystem::remove_all(runtimeDir_, ignored);
 }
@@ -156,7 +108,8 @@ ScreenReader::ScreenReader(const AccessibilityBus& bus)
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
-    pid_ = Spawn({"/usr/bin/python3", VORLO_SCREEN_READER_SCRIPT}, EnvironmentWith(bus.Environment()), in[0], out[1]);
+    pid_ = Spawn({"/usr/bin/python3", VORLO_SCREEN_READER_SCRIPT}, EnvironmentWith(bus.Environment()),
+                 {in[0], out[1], Inherited});
     close(in[0]);
     close(out[1]);
     to_ = in[1];
@@ -172,7 +125,7 @@ ScreenReader::~ScreenReader()
     // Without its input the client ends by itself.
     int status = 0;
     if (!WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, Ms(3000)))
-        Stop(pid_);
+        StopChild(pid_);
     close(from_);
 }
 

@@ -21,6 +21,8 @@ enable_accessibility()
 import pyatspi  # noqa: E402  (only once the accessibility bus is up)
 
 events = []
+# Objects as a client holds them between requests, by the name the request gave.
+held = {}
 
 
 def states(accessible):
@@ -61,7 +63,9 @@ def on_event(event):
         name = event.source.name
     except Exception:  # the source may be gone already
         name = None
-    events.append({'type': str(event.type), 'name': name, 'detail1': event.detail1})
+    # A changed text travels with its event; anything else there is no text.
+    text = event.any_data if isinstance(event.any_data, str) else None
+    events.append({'type': str(event.type), 'name': name, 'detail1': event.detail1, 'text': text})
 
 
 def answer(request):
@@ -79,6 +83,19 @@ def answer(request):
     if op == 'do':
         done = find(request['name'], request.get('role')).queryAction().doAction(request['action'])
         return {'done': bool(done)}
+    if op == 'hold':
+        accessible = find(request['name'], request.get('role'))
+        held[request['as']] = accessible
+        return {'path': accessible.path}
+    if op == 'held':
+        # Asked of the object itself, not of the client's copy of its texts.
+        accessible = held[request['as']]
+        accessible.clear_cache()
+        e = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        action = accessible.queryAction()
+        return {'path': accessible.path, 'name': accessible.name, 'description': accessible.description,
+                'extents': [e.x, e.y, e.width, e.height],
+                'actions': [action.getName(i) for i in range(action.nActions)]}
     if op == 'at':
         hit = window().queryComponent().getAccessibleAtPoint(request['x'], request['y'], pyatspi.DESKTOP_COORDS)
         return {'name': hit.name, 'role': hit.getRoleName()} if hit is not None else {'name': None}

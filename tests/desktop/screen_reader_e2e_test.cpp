@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,14 @@ std::vector<std::string> Strings(const QJsonValue& list)
     std::vector<std::string> out;
     for (const QJsonValue& item : list.toArray())
         out.push_back(Text(item));
+    return out;
+}
+
+std::vector<int> Ints(const QJsonValue& list)
+{
+    std::vector<int> out;
+    for (const QJsonValue& item : list.toArray())
+        out.push_back(item.toInt());
     return out;
 }
 
@@ -82,12 +91,13 @@ protected:
     struct Event {
         std::string type, name;
         int detail1;
+        std::string text;
     };
     std::vector<Event> Events()
     {
         std::vector<Event> out;
         for (const QJsonValue& e : Ask({{"op", "events"}})["events"].toArray())
-            out.push_back({Text(e["type"]), Text(e["name"]), e["detail1"].toInt()});
+            out.push_back({Text(e["type"]), Text(e["name"]), e["detail1"].toInt(), Text(e["text"])});
         return out;
     }
     static bool Saw(const std::vector<Event>& events, const std::string& type, const std::string& name, int detail1)
@@ -215,54 +225,82 @@ TEST_F(ScreenReaderTest, FocusAndPicturesRaiseTheirEvents)
     EXPECT_TRUE(Saw(Events(), "object:state-changed:focused", "Ταμπλό 4", 1));
 }
 
-// A screen reader drops a changed description on this toolkit, but reads any
-// newly focused object: so a change to the focused cell comes with one focus
-// event for it, and a change to any other cell with none.
-TEST_F(ScreenReaderTest, AChangeToTheFocusedCellComesWithOneFocusEventForItAlone)
+// A client that holds a cell's object keeps it for the game's life: each
+// change to a cell, focused or not, reaches it as the cell's new text on the
+// same object, and the object goes on answering. No focus event comes but
+// where the focus moves.
+TEST_F(ScreenReaderTest, AHeldCellIsTheSameObjectForTheGameAndHearsEachChangeAsItsNewText)
 {
+    const std::string c1 = "Θήκη 1", p1 = "Ταμπλό 1";
+    const auto hold = [&](const std::string& name, const std::string& as) {
+        return Text(Ask({{"op", "hold"}, {"name", QString::fromStdString(name)}, {"as", QString::fromStdString(as)}})["path"]);
+    };
+    const auto held = [&](const std::string& name) { return Ask({{"op", "held"}, {"as", QString::fromStdString(name)}}); };
+    const std::map<std::string, std::string> paths{{c1, hold(c1, c1)}, {p1, hold(p1, p1)}};
+    std::map<std::string, std::vector<int>> extents;
+    for (const auto& [name, path] : paths)
+        extents[name] = Ints(held(name)["extents"]);
+    const std::string tile1 = "Πάνω μπλε, αριστερά φούξια, δεξιά μαύρο, κάτω πράσινο";
+    std::map<std::string, std::string> shows{{c1, tile1}, {p1, "Κενή θέση"}};
     Events();
     const struct {
         unsigned long key;
         const char* what;
-        const char* focused;
-        const char* changed; // whose description changes, or null
+        const char* focusTo; // where the focus moves, or null
+        std::vector<std::pair<std::string, std::string>> changes;
     } steps[] = {
-        {XK_Return, "select c1", "Θήκη 1", "Θήκη 1"},
-        {XK_Tab, "to p1: the focus moves, nothing changes", "Ταμπλό 1", nullptr},
-        {XK_Return, "move c1 to p1", "Ταμπλό 1", "Ταμπλό 1"},
-        {XK_r, "turn p1", "Ταμπλό 1", "Ταμπλό 1"},
+        {XK_Return, "select c1", nullptr, {{c1, tile1 + ", επιλεγμένο"}}},
+        {XK_Tab, "to p1: the focus moves, nothing changes", "Ταμπλό 1", {}},
+        {XK_Return, "move c1 to p1", nullptr, {{p1, tile1}, {c1, "Κενή θέση"}}},
+        {XK_r, "turn p1", nullptr, {{p1, "Πάνω φούξια, αριστερά πράσινο, δεξιά μπλε, κάτω μαύρο"}}},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         game->X().Key(step.key);
         std::vector<Event> events;
-        const auto focusedOn = [&](const std::string& name) {
-            return std::count_if(events.begin(), events.end(), [&](const Event& e) {
-                return e.type == "object:state-changed:focused" && e.detail1 == 1 && e.name == name;
+        const auto heard = [&](const std::string& name, const std::string& text) {
+            return std::any_of(events.begin(), events.end(), [&](const Event& e) {
+                return e.type == "object:property-change:accessible-description" && e.name == name && e.text == text;
             });
+        };
+        const auto arrived = [&] {
+            if (step.focusTo && !Saw(events, "object:state-changed:focused", step.focusTo, 1))
+                return false;
+            for (const auto& [name, text] : step.changes)
+                if (!heard(name, text))
+                    return false;
+            return true;
         };
         WaitUntil(
             [&] {
                 const std::vector<Event> more = Events();
                 events.insert(events.end(), more.begin(), more.end());
-                return focusedOn(step.focused) > 0;
+                return arrived();
             },
             Ms(10000));
         // Whatever else is on its way.
         const std::vector<Event> late = Events();
         events.insert(events.end(), late.begin(), late.end());
-        EXPECT_EQ(focusedOn(step.focused), 1) << Dump(events);
-        for (const Event& e : events) {
+        EXPECT_TRUE(arrived()) << Dump(events);
+        for (const Event& e : events)
             if (e.type == "object:state-changed:focused" && e.detail1 == 1) {
-                EXPECT_EQ(e.name, step.focused) << Dump(events);
+                EXPECT_TRUE(step.focusTo && e.name == step.focusTo) << Dump(events);
             }
-        }
-        if (step.changed) {
-            EXPECT_TRUE(Saw(events, "object:property-change:accessible-description", step.changed, 0)) << Dump(events);
+        for (const auto& [name, text] : step.changes)
+            shows[name] = text;
+        for (const auto& [name, path] : paths) {
+            SCOPED_TRACE(name);
+            const QJsonObject now = held(name);
+            EXPECT_EQ(Text(now["path"]), path);
+            EXPECT_EQ(Text(now["name"]), name);
+            EXPECT_EQ(Text(now["description"]), shows[name]);
+            EXPECT_EQ(Ints(now["extents"]), extents[name]);
+            EXPECT_EQ(Strings(now["actions"]), (std::vector<std::string>{"Press", "Rotate"}));
+            EXPECT_EQ(hold(name, "found"), path) << "the tree holds another object";
         }
     }
-    EXPECT_TRUE(Has(States("Ταμπλό 1"), "focused"));
-    EXPECT_FALSE(Has(States("Ταμπλό 1"), "selected"));
+    EXPECT_TRUE(Has(States(p1), "focused"));
+    EXPECT_FALSE(Has(States(p1), "selected"));
 }
 
 TEST_F(ScreenReaderTest, TheHitTestFindsWhatAPressReaches)

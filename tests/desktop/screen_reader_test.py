@@ -85,26 +85,37 @@ class Heard(OrcaTest):
         self.session.launch([PROGRAM])
         self.until(r"^Vorlo frame\.$")
         self.heard_cell("Θήκη 1", TILE[1])
-        # Select c2, move it to p2, turn it, select and deselect it there.
+        # Select c2, move it to p2, turn it, select and deselect it there. A
+        # key that moves the focus reads the cell it reaches; one that changes
+        # the focused cell (no name here) reads what that cell now shows.
         steps = [
             ("Right", "Θήκη 2", TILE[2]),
-            ("Return", "Θήκη 2", TILE[2] + SELECTED),
+            ("Return", None, TILE[2] + SELECTED),
             ("Tab", "Ταμπλό 2", EMPTY),
-            ("space", "Ταμπλό 2", TILE[2]),
-            ("r", "Ταμπλό 2", TURNED_2),
-            ("Return", "Ταμπλό 2", TURNED_2 + SELECTED),
-            ("space", "Ταμπλό 2", TURNED_2),
+            ("space", None, TILE[2]),
+            ("r", None, TURNED_2),
+            ("Return", None, TURNED_2 + SELECTED),
+            ("space", None, TURNED_2),
         ]
         for key, name, description in steps:
             with self.subTest(key=key, name=name, description=description):
                 self.session.key(key)
-                self.heard_cell(name, description)
+                if name:
+                    self.heard_cell(name, description)
+                else:
+                    self.heard_change(description)
 
     def heard_cell(self, name, description):
         """The cell read as a newly focused button: its name and role, then what it shows."""
         heard = self.until("^%s\\.$" % re.escape(description))
         self.assertGreaterEqual(len(heard), 2, heard)
         self.assertEqual(heard[-2], name + " push button.", heard)
+
+    def heard_change(self, description):
+        """What the focused cell now shows, read as a change of the cell that has
+        the focus: no cell is announced as newly focused."""
+        heard = self.until("^%s$" % re.escape(description))
+        self.assertEqual([u for u in heard if u.endswith(" push button.")], [], heard)
 
 
 class MouseReview(OrcaTest):
@@ -143,7 +154,7 @@ class MouseReview(OrcaTest):
             with self.subTest(where=where):
                 if isinstance(point, str):
                     self.session.key(point)
-                    self.until("^%s\\.$" % re.escape(TILE[1] + SELECTED))
+                    self.until("^%s$" % re.escape(TILE[1] + SELECTED))
                     continue
                 at = (origin[0] + point[0], origin[1] + point[1])
                 self.session.move_pointer(*at)

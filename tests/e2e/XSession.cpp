@@ -2,6 +2,8 @@
 // Xvfb start-up and shut-down, XTest input, XFixes cursor and screen read-back.
 #include "XSession.h"
 
+#include "Spawn.h"
+
 // Qt first: Xlib's macros would break its headers.
 #include <QImage>
 
@@ -25,7 +27,6 @@
 #include <sstream>
 #include <poll.h>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,23 +40,6 @@ namespace {
 // answered by the call that made it, never by ending the process.
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
-std::vector<char*> CStrings(std::vector<std::string>& strings)
-{
-    std::vector<char*> out;
-    for (std::string& s : strings)
-        out.push_back(s.data());
-    out.push_back(nullptr);
-    return out;
-}
-
-// Runs in the child between fork and exec: only async-signal-safe calls.
-void DieWithParent(pid_t parent)
-{
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent)
-        _exit(127);
-}
-
 std::optional<int> DecodeStatus(int status)
 {
     if (WIFEXITED(status))
@@ -63,20 +47,6 @@ std::optional<int> DecodeStatus(int status)
     if (WIFSIGNALED(status))
         return 128 + WTERMSIG(status);
     return std::nullopt;
-}
-
-// Stops a child politely, then firmly, and reaps it either way; returns its wait status.
-int StopChild(pid_t pid)
-{
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid)
-        return status;
-    kill(pid, SIGTERM);
-    if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, Ms(3000))) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    return status;
 }
 
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries)
@@ -171,30 +141,24 @@ const char TallTitleOpenbox[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </openbox_config>
 )";
 
-// Starts a program that dies with the tests, its output in `output`, and in a
-// process group of its own where asked.
-pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, const std::string& output,
-            bool ownGroup = false)
+// Starts a program with its output in `output`, and in a process group of its own where asked.
+pid_t SpawnWithOutput(std::vector<std::string> args, std::vector<std::string> env, const std::string& output,
+                      bool ownGroup = false)
 {
-    std::vector<char*> argv = CStrings(args);
-    std::vector<char*> envp = CStrings(env);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        DieWithParent(parent);
-        if (ownGroup)
-            setpgid(0, 0);
-        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out >= 0) {
-            dup2(out, STDOUT_FILENO);
-            dup2(out, STDERR_FILENO);
-        }
-        execvpe(argv[0], argv.data(), envp.data());
-        _exit(127);
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    Streams streams;
+    streams.out = streams.err = out >= 0 ? out : Inherited;
+    streams.ownGroup = ownGroup;
+    try {
+        const pid_t pid = Spawn(std::move(args), std::move(env), streams);
+        if (out >= 0)
+            close(out);
+        return pid;
+    } catch (...) {
+        if (out >= 0)
+            close(out);
+        throw;
     }
-    return pid;
 }
 
 int lastXError = 0;
@@ -426,7 +390,7 @@ void XSession::StartWindowManager()
     if (NeedsABus(options_.windowManager))
         StartManagerBus(env);
     const std::string log = managerHome_ + "/wm.log";
-    managerPid_ = Spawn(args, env, log);
+    managerPid_ = SpawnWithOutput(args, env, log);
 
     const auto end = std::chrono::steady_clock::now() + options_.startTimeout;
     bool ready = WaitUntil([&] { return ManagerHoldsTheScreen(); }, options_.startTimeout) && ManagerAnswersBefore(end);
@@ -546,7 +510,7 @@ void XSession::StartManagerBus(std::vector<std::string> env)
                                      "--address=unix:path=" + socket};
     // The services it starts see the manager's display and home, and end with
     // it in a process group of their own.
-    busPid_ = Spawn(args, env, "/dev/null", true);
+    busPid_ = SpawnWithOutput(args, env, "/dev/null", true);
     if (!WaitUntil([&] { return std::filesystem::exists(socket); }, options_.startTimeout))
         throw std::runtime_error("the window manager's session bus did not start");
 }
@@ -575,27 +539,14 @@ void XSession::StartServer()
                                      "-nolisten",
                                      "tcp",
                                      "-noreset"};
-    std::vector<char*> argv = CStrings(args);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid < 0) {
+    try {
+        // The server's chatter about keymaps is noise in a test log.
+        serverPid_ = Spawn(args, EnvironmentWith({}), {Inherited, Discarded, Discarded, fds[1]});
+    } catch (...) {
         close(fds[0]);
         close(fds[1]);
-        throw std::runtime_error("fork failed");
+        throw;
     }
-    if (pid == 0) {
-        DieWithParent(parent);
-        fcntl(fds[1], F_SETFD, 0);
-        // The server's chatter about keymaps is noise in a test log.
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-        }
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    serverPid_ = pid;
     close(fds[1]);
 
     std::string number;
@@ -1034,18 +985,7 @@ Program::Program(const XSession& session, std::string path, std::vector<std::str
     for (const std::string& entry : environment)
         set(entry);
     arguments.insert(arguments.begin(), path);
-    std::vector<char*> argv = CStrings(arguments);
-    std::vector<char*> envp = CStrings(env);
-
-    const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ < 0)
-        throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-        DieWithParent(parent);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
+    pid_ = Spawn(std::move(arguments), std::move(env));
 }
 
 Program::~Program()
