@@ -72,7 +72,10 @@ public:
         placedFrame_ = X11ExpectedFrame(*this).value_or(parentWidget() ? FrameMargins(*parentWidget()) : QMargins());
         // Some window managers tell the frame only once the box is shown,
         // and without moving it, so that Qt reports no change.
-        frameWatch_ = X11WatchFrame(*this, [this](const QMargins& frame) { Reframe(frame); });
+        frameWatch_ = X11WatchFrame(*this, [this](const QMargins& frame) {
+            told_ = true;
+            Reframe(frame);
+        });
         Place();
     }
 
@@ -80,8 +83,10 @@ protected:
     bool event(QEvent* event) override
     {
         // The frame as the window manager reports it once the box is shown;
-        // none is reported until it has put one around the box.
-        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible())
+        // none is reported until it has put one around the box. Once the
+        // manager has told the frame itself, Qt's own reckoning of it, which
+        // may differ by a pixel or lag behind, would only move the box away.
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible() && !told_)
             Reframe(FrameMargins(*this));
         return QDialog::event(event);
     }
@@ -124,6 +129,8 @@ private:
     }
 
     QMargins placedFrame_;
+    // Whether the window manager has set the frame's extents on the box.
+    bool told_ = false;
     std::unique_ptr<QObject> frameWatch_;
 };
 

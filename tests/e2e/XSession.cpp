@@ -358,6 +358,11 @@ void XSession::StartWindowManager()
         args = {"marco", "--sm-disable", "--no-composite"};
         break;
     case WindowManager::Fluxbox:
+        // Left to the style, it runs a wallpaper setter that, finding none
+        // installed, pops up a message box wherever the pointer then is,
+        // over the game's window as like as not.
+        std::filesystem::create_directory(managerHome_ + "/.fluxbox");
+        std::ofstream(managerHome_ + "/.fluxbox/overlay") << "background: unset\n";
         args = {"fluxbox"};
         break;
     case WindowManager::KWin:

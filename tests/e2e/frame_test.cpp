@@ -49,18 +49,37 @@ std::string Describe(Box b)
     return out.str();
 }
 
+// Waits until the window has its frame and the size the game gives it for
+// that frame: the stored outer size, grown where the frame and the menu bar
+// leave the content too little room. Some managers tell the frame only once
+// the window shows, so the game's fit to it reaches the screen a little later.
+::testing::AssertionResult Fitted(GameScreen& game)
+{
+    Box outer, inner;
+    Point fit;
+    const bool fitted = WaitUntil([&] {
+        outer = game.X().OuterGeometry(game.MainWindow());
+        inner = game.X().ClientGeometry(game.MainWindow());
+        // What the frame and the menu bar take; the content needs the rest.
+        const Point chrome{outer.width - inner.width + game.Origin().x - inner.x,
+                           outer.height - inner.height + game.Origin().y - inner.y};
+        fit = {std::max(708, chrome.x + ClientSize.x), std::max(417, chrome.y + ClientSize.y)};
+        return outer != inner && outer.width == fit.x && outer.height == fit.y;
+    });
+    if (fitted)
+        return ::testing::AssertionSuccess();
+    if (outer == inner)
+        return ::testing::AssertionFailure() << "no frame around the window";
+    return ::testing::AssertionFailure() << Describe(outer) << ", not " << fit.x << " x " << fit.y;
+}
+
 TEST(Frame, StoredPlaceAndSizeUnlessTheContentWouldNotFit)
 {
     GameScreen game(UnderTheManager());
+    EXPECT_TRUE(Fitted(game));
     const Box outer = game.X().OuterGeometry(game.MainWindow());
     const Box inner = game.X().ClientGeometry(game.MainWindow());
-    ASSERT_NE(outer, inner) << "no frame around the window";
     EXPECT_EQ(outer.Origin(), (Point{51, 75}));
-    // What the frame and the menu bar take; the content needs the rest.
-    const Point chrome{outer.width - inner.width + game.Origin().x - inner.x,
-                       outer.height - inner.height + game.Origin().y - inner.y};
-    EXPECT_EQ(outer.width, std::max(708, chrome.x + ClientSize.x)) << Describe(outer);
-    EXPECT_EQ(outer.height, std::max(417, chrome.y + ClientSize.y)) << Describe(outer);
     EXPECT_GE(inner.x + inner.width, game.Origin().x + ClientSize.x);
     EXPECT_GE(inner.y + inner.height, game.Origin().y + ClientSize.y);
     EXPECT_TRUE(game.WaitForScene(Scene::Opening()));
@@ -90,6 +109,8 @@ TEST(Frame, StoredPlaceAndSizeUnlessTheContentWouldNotFit)
 TEST(Frame, MaximisedItStaysSoAndRestoredItTakesBackItsPlaceAndSize)
 {
     GameScreen game(UnderTheManager());
+    // Read before the fit has come, the size to restore would be one the fit then replaces.
+    ASSERT_TRUE(Fitted(game));
     const Window window = game.MainWindow();
     const Box outer = game.X().OuterGeometry(window);
     const Box inner = game.X().ClientGeometry(window);
@@ -117,6 +138,8 @@ TEST(Frame, MaximisedItStaysSoAndRestoredItTakesBackItsPlaceAndSize)
 TEST(Frame, ResizedLargerOrSmallerTheContentStaysWhereItIs)
 {
     GameScreen game(UnderTheManager());
+    // A fit still on its way would land after the asked size.
+    ASSERT_TRUE(Fitted(game));
     const Window window = game.MainWindow();
     const Box inner = game.X().ClientGeometry(window);
     const Point content = game.Origin() - inner.Origin();
