@@ -69,7 +69,7 @@ int main(int argc, char** argv)
     if (clicks < Batch)
         return Usage();
 
-    AccessibilityBus bus;
+    SessionBus bus;
     std::unique_ptr<ScreenReader> reader;
     if (listening)
         reader = std::make_unique<ScreenReader>(bus);

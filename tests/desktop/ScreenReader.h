@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// A private session bus with the accessibility bus on it, and a screen
-// reader's client that asks the game through AT-SPI from outside its process.
+// A screen reader's client that asks the game through AT-SPI from outside its
+// process, on a private session bus.
 #pragma once
 
-#include "XSession.h"
+#include "SessionBus.h"
 
 #include <QJsonObject>
 
@@ -12,27 +12,10 @@
 
 namespace e2e {
 
-// A session bus of its own, in a runtime folder of its own, so that
-// parallel runs never meet; the accessibility bus starts on it on demand.
-class AccessibilityBus {
-public:
-    AccessibilityBus();
-    ~AccessibilityBus();
-    AccessibilityBus(const AccessibilityBus&) = delete;
-    AccessibilityBus& operator=(const AccessibilityBus&) = delete;
-
-    // NAME=value entries that put a program on this bus.
-    std::vector<std::string> Environment() const;
-
-private:
-    std::string runtimeDir_, address_;
-    pid_t daemon_ = -1;
-};
-
 // The client, a pyatspi script that answers one JSON request per line.
 class ScreenReader {
 public:
-    explicit ScreenReader(const AccessibilityBus& bus);
+    explicit ScreenReader(const SessionBus& bus);
     ~ScreenReader();
     ScreenReader(const ScreenReader&) = delete;
     ScreenReader& operator=(const ScreenReader&) = delete;

@@ -15,19 +15,14 @@
 #include <QWaylandXdgShell>
 #include <QWindow>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
 #include <signal.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace e2e {
 
@@ -64,18 +59,8 @@ struct TouchScreen::Impl {
     QWaylandXdgShell* shell = nullptr;
     std::vector<std::unique_ptr<Toplevel>> toplevels;
     QTimer tick;
-    pid_t game = -1;
-    std::optional<int> status;
+    std::unique_ptr<Program> game;
     std::string errors;
-
-    void Reap(int options)
-    {
-        if (game < 0 || status)
-            return;
-        int raw = 0;
-        if (waitpid(game, &raw, options) == game)
-            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    }
 
     void ReadErrors()
     {
@@ -148,46 +133,28 @@ TouchScreen::TouchScreen() : impl_(std::make_unique<Impl>())
     output->setCurrentMode(mode);
     impl_->tick.start(5);
 
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string_view entry(*e);
-        const bool replaced = entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-                              entry.rfind("XDG_RUNTIME_DIR=", 0) == 0 || entry.rfind("QT_QPA_PLATFORM=", 0) == 0;
-        if (!replaced)
-            env.emplace_back(entry);
+    const std::vector<std::string> env = EnvironmentWith(
+        {"XDG_RUNTIME_DIR=" + impl_->runtime, std::string("WAYLAND_DISPLAY=") + Socket, "QT_QPA_PLATFORM=wayland"},
+        {"DISPLAY"});
+    const int err = open((impl_->runtime + "/game.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    try {
+        impl_->game = std::make_unique<Program>(std::vector<std::string>{DefaultProgram()}, env,
+                                                Streams{Inherited, Inherited, err >= 0 ? err : Inherited});
+    } catch (...) {
+        close(err);
+        throw;
     }
-    env.push_back("XDG_RUNTIME_DIR=" + impl_->runtime);
-    env.push_back(std::string("WAYLAND_DISPLAY=") + Socket);
-    env.push_back("QT_QPA_PLATFORM=wayland");
-    std::string program = DefaultProgram();
-    std::vector<char*> argv{program.data(), nullptr}, envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string err = impl_->runtime + "/game.err";
-    const pid_t parent = getpid();
-    impl_->game = fork();
-    if (impl_->game == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(127);
-        const int out = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out >= 0)
-            dup2(out, 2);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
+    close(err);
 
     std::optional<Point> origin;
-    Until([&] {
-        impl_->Reap(WNOHANG);
-        if (impl_->status)
+    WaitUntil([&] {
+        if (Status())
             return true;
         const Toplevel* main = impl_->Main();
         if (main && !main->picture.isNull())
             origin = FindClientOrigin(ImageOf(main->picture));
         return origin.has_value();
-    }, Ms(30000));
+    }, Ms(30000), Serving());
     if (!origin) {
         impl_->ReadErrors();
         throw std::runtime_error("the game's window did not show:\n" + impl_->errors);
@@ -197,29 +164,26 @@ TouchScreen::TouchScreen() : impl_(std::make_unique<Impl>())
 
 TouchScreen::~TouchScreen()
 {
-    if (impl_->game > 0 && !impl_->status) {
-        kill(impl_->game, SIGKILL);
-        impl_->Reap(0);
-    }
+    if (impl_->game && impl_->game->Running())
+        kill(impl_->game->Pid(), SIGKILL);
+    impl_->game.reset();
     // The compositor frees a client's buffers only as it sees the client go.
     if (impl_->compositor)
-        Until([&] { return impl_->compositor->clients().isEmpty(); }, Ms(5000));
+        WaitUntil([&] { return impl_->compositor->clients().isEmpty(); }, Ms(5000), Serving());
     impl_->toplevels.clear();
     impl_->compositor.reset();
     std::error_code ignored;
     std::filesystem::remove_all(impl_->runtime, ignored);
 }
 
-void TouchScreen::Serve()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    impl_->Reap(WNOHANG);
-}
+void TouchScreen::Serve() { QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); }
+
+std::optional<int> TouchScreen::Status() { return impl_->game->WaitForExit(Ms(0)); }
 
 void TouchScreen::For(Ms time)
 {
     const auto end = std::chrono::steady_clock::now() + time;
-    Until([&] { return std::chrono::steady_clock::now() >= end; }, time + Ms(1000));
+    WaitUntil([&] { return std::chrono::steady_clock::now() >= end; }, time + Ms(1000), Serving());
 }
 
 Image TouchScreen::Window() const
@@ -303,10 +267,10 @@ void TouchScreen::Tap(Point at, bool box)
 ::testing::AssertionResult TouchScreen::Shows(const Scene& scene, Ms timeout)
 {
     const Image expected = Render(scene);
-    if (Until([&] { return !impl_->status && SameBoardAndTray(Client(), expected); }, timeout))
+    if (WaitUntil([&] { return !Status() && SameBoardAndTray(Client(), expected); }, timeout, Serving()))
         return ::testing::AssertionSuccess();
-    if (impl_->status)
-        return ::testing::AssertionFailure() << "the game ended with status " << *impl_->status;
+    if (const std::optional<int> status = Status())
+        return ::testing::AssertionFailure() << "the game ended with status " << *status;
     return SameBoardAndTray(Client(), expected) << "; saved as " << SaveArtifact(Client(), "client");
 }
 
@@ -317,13 +281,9 @@ std::optional<int> TouchScreen::Vanish(Ms timeout)
         client->close();
     impl_->toplevels.clear();
     impl_->compositor.reset();
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!impl_->status && std::chrono::steady_clock::now() < end) {
-        impl_->Reap(WNOHANG);
-        std::this_thread::sleep_for(Ms(10));
-    }
+    const std::optional<int> status = impl_->game->WaitForExit(timeout);
     impl_->ReadErrors();
-    return impl_->status;
+    return status;
 }
 
 std::optional<int> TouchScreen::Close(Ms timeout)
@@ -331,17 +291,13 @@ std::optional<int> TouchScreen::Close(Ms timeout)
     // The request a compositor's close button sends.
     if (impl_->Main() && impl_->Main()->toplevel)
         impl_->Main()->toplevel->sendClose();
-    Until([&] { return impl_->status.has_value(); }, timeout);
+    WaitUntil([&] { return Status().has_value(); }, timeout, Serving());
     impl_->ReadErrors();
-    return impl_->status;
+    return Status();
 }
 
 std::string TouchScreen::GameErrors() const { return impl_->errors; }
 
-bool TouchScreen::GameRunning()
-{
-    impl_->Reap(WNOHANG);
-    return !impl_->status;
-}
+bool TouchScreen::GameRunning() { return impl_->game->Running(); }
 
 } // namespace e2e

@@ -22,17 +22,10 @@ public:
     TouchScreen(const TouchScreen&) = delete;
     TouchScreen& operator=(const TouchScreen&) = delete;
 
-    // Runs the compositor until `done` holds or `timeout` has passed; returns whether it held.
-    template <class Predicate> bool Until(Predicate&& done, Ms timeout = Ms(10000))
+    // What WaitUntil does between looks, so that the compositor runs meanwhile.
+    auto Serving()
     {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            if (done())
-                return true;
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            Serve();
-        }
+        return [this] { Serve(); };
     }
     // Runs the compositor for a while, as a finger must stay down for that long.
     void For(Ms time);
@@ -71,6 +64,7 @@ public:
 
 private:
     void Serve();
+    std::optional<int> Status();
     void Send(int id, Point at, bool box, Qt::TouchPointState state);
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -48,7 +48,9 @@ class ScreenReaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        bus = std::make_unique<AccessibilityBus>();
+        SessionBus::Options buses;
+        buses.accessibility = true;
+        bus = std::make_unique<SessionBus>(buses);
         reader = std::make_unique<ScreenReader>(*bus);
         GameScreen::Options options;
         options.environment = bus->Environment();
@@ -114,7 +116,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<AccessibilityBus> bus;
+    std::unique_ptr<SessionBus> bus;
     std::unique_ptr<ScreenReader> reader;
     std::unique_ptr<GameScreen> game;
 };

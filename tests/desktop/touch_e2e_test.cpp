@@ -171,9 +171,9 @@ TEST(Touch, TheHelpBoxOpensAndClosesByTaps)
     TouchGame game;
     TouchScreen& s = game.screen;
     s.Tap(s.MenuCommand());
-    ASSERT_TRUE(s.Until([&] { return s.OkButton().has_value(); })) << "no help box";
+    ASSERT_TRUE(WaitUntil([&] { return s.OkButton().has_value(); }, Ms(10000), s.Serving())) << "no help box";
     s.Tap(*s.OkButton(), true);
-    ASSERT_TRUE(s.Until([&] { return !s.HelpBox(); })) << "the box stayed open";
+    ASSERT_TRUE(WaitUntil([&] { return !s.HelpBox(); }, Ms(10000), s.Serving())) << "the box stayed open";
     game.Tap(Side::Tray, 1);
     EXPECT_TRUE(game.Shown()) << "the game goes on";
 }
@@ -229,20 +229,20 @@ TEST(TouchBadInput, AFingerStillDownWhenTheHelpBoxOpens)
     auto openOver = [&](int k) {
         s.Down(0, s.Centre(Side::Tray, k));
         s.Key(F1);
-        return s.Until([&] { return s.OkButton().has_value(); });
+        return WaitUntil([&] { return s.OkButton().has_value(); }, Ms(10000), s.Serving());
     };
     // Down before the hold time ends: the time passes under the box, and the finger lifts after it.
     ASSERT_TRUE(openOver(1)) << "no help box";
     s.For(PastHold);
     s.Key(Escape, true);
-    ASSERT_TRUE(s.Until([&] { return !s.HelpBox(); })) << "the box stayed open";
+    ASSERT_TRUE(WaitUntil([&] { return !s.HelpBox(); }, Ms(10000), s.Serving())) << "the box stayed open";
     s.Up(0, s.Centre(Side::Tray, 1));
     ASSERT_TRUE(game.Shown()) << "c1 neither turned nor selected";
     // Lifted while the box is open, which a tap on OK then closes.
     ASSERT_TRUE(openOver(2)) << "no help box";
     s.Up(0, s.Centre(Side::Tray, 2));
     s.Tap(*s.OkButton(), true);
-    ASSERT_TRUE(s.Until([&] { return !s.HelpBox(); })) << "the box stayed open";
+    ASSERT_TRUE(WaitUntil([&] { return !s.HelpBox(); }, Ms(10000), s.Serving())) << "the box stayed open";
     game.Tap(Side::Tray, 3);
     EXPECT_TRUE(game.Shown()) << "the next tap selects c3";
 }

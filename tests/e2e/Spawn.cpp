@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: MIT
-// Fork and exec for the harness, and the stop that always reaps.
+// Fork and exec for the harness, its environments, and the stop that always reaps.
 #include "Spawn.h"
 
 #include "XSession.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace e2e {
 
@@ -33,7 +38,34 @@ void DieWithParent(pid_t parent)
         _exit(127);
 }
 
+std::optional<int> DecodeStatus(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return std::nullopt;
+}
+
 } // namespace
+
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries,
+                                         const std::vector<std::string_view>& dropped)
+{
+    auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::find(dropped.begin(), dropped.end(), nameOf(*e)) == dropped.end())
+            env.emplace_back(*e);
+    for (const std::string& entry : entries) {
+        auto same = std::find_if(env.begin(), env.end(), [&](const std::string& e) { return nameOf(e) == nameOf(entry); });
+        if (same != env.end())
+            *same = entry;
+        else
+            env.push_back(entry);
+    }
+    return env;
+}
 
 pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, Streams streams)
 {
@@ -60,6 +92,74 @@ pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, Streams
     return pid;
 }
 
+pid_t SpawnWithOutput(std::vector<std::string> args, std::vector<std::string> env, const std::string& output,
+                      bool ownGroup)
+{
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    Streams streams;
+    streams.out = streams.err = out >= 0 ? out : Inherited;
+    streams.ownGroup = ownGroup;
+    try {
+        const pid_t pid = Spawn(std::move(args), std::move(env), streams);
+        if (out >= 0)
+            close(out);
+        return pid;
+    } catch (...) {
+        if (out >= 0)
+            close(out);
+        throw;
+    }
+}
+
+std::optional<std::string> ReadLine(int fd, std::string& pending, Ms timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (const auto eol = pending.find('\n'); eol != std::string::npos) {
+            std::string line = pending.substr(0, eol);
+            pending.erase(0, eol + 1);
+            return line;
+        }
+        const auto left = std::chrono::duration_cast<Ms>(end - std::chrono::steady_clock::now()).count();
+        pollfd p{fd, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0)
+            return std::nullopt;
+        char buffer[4096];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::nullopt;
+        pending.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+Outcome RunToEnd(std::vector<std::string> args, std::vector<std::string> env, Ms timeout)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    Outcome outcome;
+    try {
+        Program program(std::move(args), std::move(env), {Discarded, fds[1], Inherited});
+        close(fds[1]);
+        fds[1] = -1;
+        // The output up to its end, which comes when the program ends.
+        std::string pending;
+        while (const std::optional<std::string> line = ReadLine(fds[0], pending, timeout))
+            outcome.output += *line + "\n";
+        outcome.output += pending;
+        outcome.status = program.WaitForExit(timeout);
+    } catch (...) {
+        close(fds[0]);
+        if (fds[1] >= 0)
+            close(fds[1]);
+        throw;
+    }
+    close(fds[0]);
+    return outcome;
+}
+
 int StopChild(pid_t pid)
 {
     int status = 0;
@@ -74,6 +174,50 @@ int StopChild(pid_t pid)
         waitpid(pid, &status, 0);
     }
     return status;
+}
+
+void StopGroup(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    StopChild(pid);
+    kill(-pid, SIGKILL);
+}
+
+Program::Program(std::vector<std::string> args, std::vector<std::string> env, Streams streams)
+    : pid_(Spawn(std::move(args), std::move(env), streams))
+{
+}
+
+Program::~Program()
+{
+    if (!status_)
+        StopChild(pid_);
+}
+
+bool Program::Reap(int options)
+{
+    if (status_)
+        return true;
+    int status = 0;
+    if (waitpid(pid_, &status, options) != pid_)
+        return false;
+    status_ = DecodeStatus(status);
+    return true;
+}
+
+bool Program::Running() { return !Reap(WNOHANG); }
+
+std::optional<int> Program::WaitForExit(Ms timeout)
+{
+    WaitUntil([&] { return Reap(WNOHANG); }, timeout);
+    return status_;
+}
+
+void Program::Terminate()
+{
+    if (!status_)
+        status_ = DecodeStatus(StopChild(pid_));
 }
 
 } // namespace e2e

@@ -2,7 +2,9 @@
 // Xvfb start-up and shut-down, XTest input, XFixes cursor and screen read-back.
 #include "XSession.h"
 
+#include "SessionBus.h"
 #include "Spawn.h"
+#include "TempDirectory.h"
 
 // Qt first: Xlib's macros would break its headers.
 #include <QImage>
@@ -16,7 +18,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -25,12 +26,9 @@
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace e2e {
 
@@ -39,31 +37,6 @@ namespace {
 // Windows come and go while they are being looked at; a failed request is
 // answered by the call that made it, never by ending the process.
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
-std::optional<int> DecodeStatus(int status)
-{
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return std::nullopt;
-}
-
-std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries)
-{
-    auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    for (const std::string& entry : entries) {
-        auto same = std::find_if(env.begin(), env.end(), [&](const std::string& e) { return nameOf(e) == nameOf(entry); });
-        if (same != env.end())
-            *same = entry;
-        else
-            env.push_back(entry);
-    }
-    return env;
-}
 
 // A property's 32-bit items, which Xlib hands over as longs.
 std::vector<unsigned long> LongProperty(Display* display, Window window, const char* name, Atom type)
@@ -140,26 +113,6 @@ const char TallTitleOpenbox[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   </keyboard>
 </openbox_config>
 )";
-
-// Starts a program with its output in `output`, and in a process group of its own where asked.
-pid_t SpawnWithOutput(std::vector<std::string> args, std::vector<std::string> env, const std::string& output,
-                      bool ownGroup = false)
-{
-    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    Streams streams;
-    streams.out = streams.err = out >= 0 ? out : Inherited;
-    streams.ownGroup = ownGroup;
-    try {
-        const pid_t pid = Spawn(std::move(args), std::move(env), streams);
-        if (out >= 0)
-            close(out);
-        return pid;
-    } catch (...) {
-        if (out >= 0)
-            close(out);
-        throw;
-    }
-}
 
 int lastXError = 0;
 int RecordXError(Display*, XErrorEvent* error)
@@ -291,11 +244,8 @@ XSession::XSession(Options options) : options_(options)
             StartWindowManager();
         } catch (...) {
             XCloseDisplay(display_);
-            if (managerPid_ > 0)
-                StopChild(managerPid_);
-            StopManagerBus();
+            StopWindowManager();
             StopChild(serverPid_);
-            std::filesystem::remove_all(managerHome_);
             throw;
         }
     }
@@ -307,30 +257,26 @@ XSession::~XSession()
 {
     if (watcher_)
         XCloseDisplay(watcher_);
-    if (managerPid_ > 0)
-        StopChild(managerPid_);
-    StopManagerBus();
+    StopWindowManager();
     if (display_)
         XCloseDisplay(display_);
     if (serverPid_ > 0)
         StopChild(serverPid_);
-    if (!managerHome_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(managerHome_, ignored);
-    }
+}
+
+void XSession::StopWindowManager()
+{
+    if (managerPid_ > 0)
+        StopChild(managerPid_);
+    managerPid_ = -1;
+    bus_.reset();
+    home_.reset();
 }
 
 void XSession::StartWindowManager()
 {
-    // A home of its own: no user's settings reach the window manager, and
-    // parallel sessions share nothing.
-    char home[] = "/tmp/vorlo-wm-XXXXXX";
-    if (!mkdtemp(home))
-        throw std::runtime_error("mkdtemp failed");
-    managerHome_ = home;
-    for (const char* dir : {"/config", "/cache", "/data", "/run"})
-        std::filesystem::create_directory(managerHome_ + dir);
-    std::filesystem::permissions(managerHome_ + "/run", std::filesystem::perms::owner_all);
+    home_ = std::make_unique<PrivateHome>("vorlo-wm");
+    managerHome_ = home_->Path();
 
     std::vector<std::string> args;
     switch (options_.windowManager) {
@@ -371,13 +317,9 @@ void XSession::StartWindowManager()
     case WindowManager::Absent:
         return;
     }
-    std::vector<std::string> env = EnvironmentWith({
+    std::vector<std::string> entries = home_->Environment();
+    entries.insert(entries.end(), {
         "DISPLAY=" + displayName_,
-        "HOME=" + managerHome_,
-        "XDG_CONFIG_HOME=" + managerHome_ + "/config",
-        "XDG_CACHE_HOME=" + managerHome_ + "/cache",
-        "XDG_DATA_HOME=" + managerHome_ + "/data",
-        "XDG_RUNTIME_DIR=" + managerHome_ + "/run",
         // Settings at their defaults, and no session bus to start or to find
         // but the private one of a manager that cannot do without.
         "GSETTINGS_BACKEND=memory",
@@ -387,8 +329,10 @@ void XSession::StartWindowManager()
         "KWIN_COMPOSE=N",
         "QT_QPA_PLATFORM=xcb",
     });
+    // The services it starts see the manager's display and home.
     if (NeedsABus(options_.windowManager))
-        StartManagerBus(env);
+        bus_ = std::make_unique<SessionBus>(SessionBus::Options{home_->Runtime(), entries, false, options_.startTimeout});
+    const std::vector<std::string> env = EnvironmentWith(entries);
     const std::string log = managerHome_ + "/wm.log";
     managerPid_ = SpawnWithOutput(args, env, log);
 
@@ -503,27 +447,6 @@ std::string XSession::Report(std::string_view title) const
     return out.str();
 }
 
-void XSession::StartManagerBus(std::vector<std::string> env)
-{
-    const std::string socket = managerHome_ + "/run/bus";
-    std::vector<std::string> args = {"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                     "--address=unix:path=" + socket};
-    // The services it starts see the manager's display and home, and end with
-    // it in a process group of their own.
-    busPid_ = SpawnWithOutput(args, env, "/dev/null", true);
-    if (!WaitUntil([&] { return std::filesystem::exists(socket); }, options_.startTimeout))
-        throw std::runtime_error("the window manager's session bus did not start");
-}
-
-void XSession::StopManagerBus()
-{
-    if (busPid_ <= 0)
-        return;
-    StopChild(busPid_);
-    kill(-busPid_, SIGKILL);
-    busPid_ = -1;
-}
-
 void XSession::StartServer()
 {
     int fds[2];
@@ -549,21 +472,8 @@ void XSession::StartServer()
     }
     close(fds[1]);
 
-    std::string number;
-    const auto end = std::chrono::steady_clock::now() + options_.startTimeout;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<Ms>(end - std::chrono::steady_clock::now()).count();
-        pollfd p{fds[0], POLLIN, 0};
-        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0)
-            break;
-        char c = 0;
-        const ssize_t n = read(fds[0], &c, 1);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 || c == '\n')
-            break;
-        number += c;
-    }
+    std::string pending;
+    const std::string number = ReadLine(fds[0], pending, options_.startTimeout).value_or("");
     close(fds[0]);
     if (number.empty()) {
         StopChild(serverPid_);
@@ -953,70 +863,23 @@ bool XSession::WaitForCursor(const CursorImage& expected, Ms timeout) const
     return WaitUntil([&] { return Cursor() == expected; }, timeout);
 }
 
+std::vector<std::string> XSession::ProgramEnvironment(const std::vector<std::string>& entries) const
+{
+    // The caller's own entries come last and win.
+    std::vector<std::string> all = {"DISPLAY=" + displayName_, "QT_QPA_PLATFORM=xcb"};
+    all.insert(all.end(), entries.begin(), entries.end());
+    return EnvironmentWith(all, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME",
+                                 "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                                 "QT_ENABLE_HIGHDPI_SCALING", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_FONT_DPI"});
+}
+
 Program::Program(const XSession& session, std::string path, std::vector<std::string> environment,
                  std::vector<std::string> arguments)
+    : Program([&] {
+          arguments.insert(arguments.begin(), path);
+          return arguments;
+      }(), session.ProgramEnvironment(environment))
 {
-    // Inherited settings that would pick another display or scale are dropped;
-    // the caller's own entries come last and win.
-    const std::string_view dropped[] = {"DISPLAY",
-                                        "WAYLAND_DISPLAY",
-                                        "QT_QPA_PLATFORM",
-                                        "QT_QPA_PLATFORMTHEME",
-                                        "QT_STYLE_OVERRIDE",
-                                        "QT_SCALE_FACTOR",
-                                        "QT_SCREEN_SCALE_FACTORS",
-                                        "QT_ENABLE_HIGHDPI_SCALING",
-                                        "QT_AUTO_SCREEN_SCALE_FACTOR",
-                                        "QT_FONT_DPI"};
-    auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::find(std::begin(dropped), std::end(dropped), nameOf(*e)) == std::end(dropped))
-            env.emplace_back(*e);
-    auto set = [&](const std::string& entry) {
-        auto same = std::find_if(env.begin(), env.end(), [&](const std::string& e) { return nameOf(e) == nameOf(entry); });
-        if (same != env.end())
-            *same = entry;
-        else
-            env.push_back(entry);
-    };
-    set("DISPLAY=" + session.DisplayName());
-    set("QT_QPA_PLATFORM=xcb");
-    for (const std::string& entry : environment)
-        set(entry);
-    arguments.insert(arguments.begin(), path);
-    pid_ = Spawn(std::move(arguments), std::move(env));
-}
-
-Program::~Program()
-{
-    if (!status_)
-        StopChild(pid_);
-}
-
-bool Program::Reap(int options)
-{
-    if (status_)
-        return true;
-    int status = 0;
-    if (waitpid(pid_, &status, options) != pid_)
-        return false;
-    status_ = DecodeStatus(status);
-    return true;
-}
-
-bool Program::Running() { return !Reap(WNOHANG); }
-
-std::optional<int> Program::WaitForExit(Ms timeout)
-{
-    WaitUntil([&] { return Reap(WNOHANG); }, timeout);
-    return status_;
-}
-
-void Program::Terminate()
-{
-    if (!status_)
-        status_ = DecodeStatus(StopChild(pid_));
 }
 
 } // namespace e2e

@@ -2,8 +2,12 @@
 // A private Xvfb server with real input, screen and cursor read-back, and a launched program.
 #pragma once
 
+#include "Spawn.h"
+
 #include <chrono>
+#include <concepts>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,12 +20,16 @@ struct _XDisplay;
 
 namespace e2e {
 
+class PrivateHome;
+class SessionBus;
+
 using Display = ::_XDisplay;
 using Window = unsigned long;
 using Ms = std::chrono::milliseconds;
 
-// Polls until `done` holds or `timeout` has passed; returns whether it held.
-template <class Predicate> bool WaitUntil(Predicate&& done, Ms timeout = Ms(5000), Ms step = Ms(5))
+// Polls until `done` holds or `timeout` has passed, doing `meanwhile` between
+// looks, such as serving clients; returns whether it held.
+template <class Predicate, std::invocable Meanwhile> bool WaitUntil(Predicate&& done, Ms timeout, Meanwhile&& meanwhile)
 {
     const auto end = std::chrono::steady_clock::now() + timeout;
     for (;;) {
@@ -29,8 +37,14 @@ template <class Predicate> bool WaitUntil(Predicate&& done, Ms timeout = Ms(5000
             return true;
         if (std::chrono::steady_clock::now() >= end)
             return false;
-        std::this_thread::sleep_for(step);
+        meanwhile();
     }
+}
+
+// The same, sleeping for `step` between looks.
+template <class Predicate> bool WaitUntil(Predicate&& done, Ms timeout = Ms(5000), Ms step = Ms(5))
+{
+    return WaitUntil(std::forward<Predicate>(done), timeout, [step] { std::this_thread::sleep_for(step); });
 }
 
 struct Point {
@@ -204,6 +218,10 @@ public:
     // Waits until the server has handled every request sent so far.
     void Sync() const;
 
+    // The environment of a program on this display: the test's own less the
+    // settings that would pick another display or scale, then `entries`.
+    std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& entries = {}) const;
+
     // For a window that did not show: every window with this title, its map
     // state, WM_STATE and frame extents; the window manager's hold on the
     // screen and its own log.
@@ -215,8 +233,7 @@ private:
     bool ManagerHoldsTheScreen() const;
     bool ManagerAnswersBefore(std::chrono::steady_clock::time_point end) const;
     std::string ManagerLog() const;
-    void StartManagerBus(std::vector<std::string> env);
-    void StopManagerBus();
+    void StopWindowManager();
     void HoldModifiers(unsigned modifiers, bool down);
     void Fake(unsigned button, bool down, unsigned modifiers);
 
@@ -226,8 +243,9 @@ private:
     Display* display_ = nullptr;
     pid_t managerPid_ = -1;
     // The window manager's private session bus, where it needs one.
-    pid_t busPid_ = -1;
+    std::unique_ptr<SessionBus> bus_;
     // The window manager's private home, with its configuration.
+    std::unique_ptr<PrivateHome> home_;
     std::string managerHome_;
     Display* watcher_ = nullptr;
     struct LastPress {
@@ -235,30 +253,6 @@ private:
         Point at;
         std::chrono::steady_clock::time_point when;
     } lastPress_;
-};
-
-// A program started on a session's display. The destructor stops it if it
-// still runs and always reaps it.
-class Program {
-public:
-    // `environment` entries are NAME=value and override the inherited ones.
-    Program(const XSession& session, std::string path, std::vector<std::string> environment = {},
-            std::vector<std::string> arguments = {});
-    ~Program();
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    pid_t Pid() const { return pid_; }
-    bool Running();
-    // The exit status, 128 + signal number for a killed program, or nothing
-    // while it still runs after `timeout`.
-    std::optional<int> WaitForExit(Ms timeout = Ms(10000));
-    void Terminate();
-
-private:
-    bool Reap(int options);
-    pid_t pid_ = -1;
-    std::optional<int> status_;
 };
 
 } // namespace e2e

@@ -489,7 +489,7 @@ public:
 
 private:
     BoxCase case_;
-    AccessibilityBus bus_;
+    SessionBus bus_;
     std::unique_ptr<GameScreen> game_;
     std::unique_ptr<KeyPlayer> player_;
 };
