@@ -24,39 +24,31 @@ std::string Heard(TImage* cell, QAccessible::Text what)
 std::string NameOf(TImage* cell) { return Heard(cell, QAccessible::Name); }
 std::string DescriptionOf(TImage* cell) { return Heard(cell, QAccessible::Description); }
 
-const std::string Empty = "Κενή θέση";
-// Tile 3 as built: red, fuchsia, aqua, black; then a quarter turn clockwise.
-const std::string Tile3 = "Πάνω κόκκινο, αριστερά φούξια, δεξιά γαλάζιο, κάτω μαύρο";
-const std::string Tile3Turned = "Πάνω φούξια, αριστερά μαύρο, δεξιά κόκκινο, κάτω γαλάζιο";
+const std::string Empty = CellDescription(Scene::Opening(), Side::Board, 1);
+// Tile 3 as built, then a quarter turn clockwise.
+const std::string Tile3 = CellDescription(Scene::Opening(), Side::Tray, 3);
+const std::string Tile3Turned = [] {
+    Scene s = Scene::Opening();
+    s.turns[3] = 1;
+    return CellDescription(s, Side::Tray, 3);
+}();
 
 } // namespace
 
 TEST_F(Accessibility, EveryCellIsNamedAfterItsGridAndIndex)
 {
     for (int k = 1; k <= 9; ++k) {
-        EXPECT_EQ(NameOf(Board().Cell(k)), "Ταμπλό " + std::to_string(k));
-        EXPECT_EQ(NameOf(Tray().Cell(k)), "Θήκη " + std::to_string(k));
+        EXPECT_EQ(NameOf(Board().Cell(k)), CellLabel(Side::Board, k));
+        EXPECT_EQ(NameOf(Tray().Cell(k)), CellLabel(Side::Tray, k));
     }
 }
 
 TEST_F(Accessibility, OpeningPositionDescribesEmptyBoardAndEveryTrayTile)
 {
-    // The colour table read by hand, top, left, right, bottom.
-    const char* const tray[10] = {
-        nullptr,
-        "Πάνω μπλε, αριστερά φούξια, δεξιά μαύρο, κάτω πράσινο",
-        "Πάνω κίτρινο, αριστερά γαλάζιο, δεξιά μπλε, κάτω μαύρο",
-        "Πάνω κόκκινο, αριστερά φούξια, δεξιά γαλάζιο, κάτω μαύρο",
-        "Πάνω γαλάζιο, αριστερά πράσινο, δεξιά μπλε, κάτω ασημί",
-        "Πάνω γαλάζιο, αριστερά κόκκινο, δεξιά κίτρινο, κάτω ασημί",
-        "Πάνω κόκκινο, αριστερά πράσινο, δεξιά ασημί, κάτω μπλε",
-        "Πάνω μαύρο, αριστερά μπλε, δεξιά κόκκινο, κάτω κίτρινο",
-        "Πάνω κίτρινο, αριστερά πράσινο, δεξιά φούξια, κάτω ασημί",
-        "Πάνω κόκκινο, αριστερά φούξια, δεξιά ασημί, κάτω μαύρο",
-    };
+    // Against the colour table read by hand.
     for (int k = 1; k <= 9; ++k) {
         EXPECT_EQ(DescriptionOf(Board().Cell(k)), Empty) << "p" << k;
-        EXPECT_EQ(DescriptionOf(Tray().Cell(k)), tray[k]) << "c" << k;
+        EXPECT_EQ(DescriptionOf(Tray().Cell(k)), CellDescription(Scene::Opening(), Side::Tray, k)) << "c" << k;
     }
 }
 
@@ -102,7 +94,9 @@ TEST_F(Accessibility, DescribingACellChangesNoPixel)
     DescribeCell(Tray(), 7);
     DescribeCell(Board(), 1);
     EXPECT_EQ(PixelsOf(*Tray().Cell(7)->Picture()), before);
-    EXPECT_EQ(DescriptionOf(Tray().Cell(7)), "Πάνω μαύρο, αριστερά μπλε, δεξιά κόκκινο, κάτω κίτρινο, επιλεγμένο");
+    Scene selected = Scene::Opening();
+    selected.Select(Side::Tray, 7);
+    EXPECT_EQ(DescriptionOf(Tray().Cell(7)), CellDescription(selected, Side::Tray, 7));
     EXPECT_EQ(CheckCellsShowTheState(), "");
 }
 
@@ -139,11 +133,13 @@ TEST_F(Accessibility, ThePressAndTheTurnRunOnceTheCallerHasItsAnswer)
     EXPECT_EQ(c4->actionNames(), (QStringList{QAccessibleActionInterface::pressAction(), "Rotate"}));
     EXPECT_EQ(c4->localizedActionName("Rotate").toStdString(), "Περιστροφή");
     const std::string tile4 = DescriptionOf(Tray().Cell(4));
+    Scene scene = Scene::Opening();
+    scene.turns[4] = 1;
 
     c4->doAction("Rotate");
     EXPECT_EQ(DescriptionOf(Tray().Cell(4)), tile4) << "not yet: the call returns first";
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(DescriptionOf(Tray().Cell(4)), "Πάνω πράσινο, αριστερά ασημί, δεξιά γαλάζιο, κάτω μπλε");
+    EXPECT_EQ(DescriptionOf(Tray().Cell(4)), CellDescription(scene, Side::Tray, 4));
     EXPECT_EQ(Form1->ActiveControl(), Tray().Cell(4));
 
     Face(Board().Cell(2))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
@@ -155,7 +151,8 @@ TEST_F(Accessibility, ThePressAndTheTurnRunOnceTheCallerHasItsAnswer)
     c4->doAction("Rotate");
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(CheckCellsShowTheState(), "") << "the turn was refused under the same guard";
-    EXPECT_EQ(DescriptionOf(Tray().Cell(4)), "Πάνω πράσινο, αριστερά ασημί, δεξιά γαλάζιο, κάτω μπλε, επιλεγμένο");
+    scene.Select(Side::Tray, 4);
+    EXPECT_EQ(DescriptionOf(Tray().Cell(4)), CellDescription(scene, Side::Tray, 4));
     Face(Board().Cell(2))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(BoardSlots[2], 4);

@@ -2,6 +2,7 @@
 // The game as a screen reader finds it through AT-SPI, from outside its process:
 // the tree, roles and states, the hit test, and a whole solve by actions alone.
 #include "GameScreen.h"
+#include "Heard.h"
 #include "ScreenReader.h"
 
 #include <X11/keysym.h>
@@ -40,8 +41,6 @@ bool Has(const std::vector<std::string>& list, const std::string& item)
 {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
-
-std::string CellLabel(Side side, int k) { return (side == Side::Board ? "Ταμπλό " : "Θήκη ") + std::to_string(k); }
 
 // One game on its own X server and its own session bus, with a screen reader listening.
 class ScreenReaderTest : public ::testing::Test {
@@ -155,11 +154,11 @@ TEST_F(ScreenReaderTest, TheTreeNamesTheGameItsTwoGroupsAndTheirButtons)
             EXPECT_EQ(Has(states, "focused"), c1) << k;
             EXPECT_FALSE(Has(states, "selected")) << k;
             if (expected[g].side == Side::Board) {
-                EXPECT_EQ(Text(cell["description"]), "Κενή θέση") << k;
+                EXPECT_EQ(Text(cell["description"]), CellDescription(Scene::Opening(), Side::Board, k)) << k;
             }
         }
     }
-    EXPECT_EQ(Text(groups[1]["children"][2]["description"]), "Πάνω κόκκινο, αριστερά φούξια, δεξιά γαλάζιο, κάτω μαύρο");
+    EXPECT_EQ(Text(groups[1]["children"][2]["description"]), CellDescription(Scene::Opening(), Side::Tray, 3));
 
     const QJsonArray actions = Ask({{"op", "actions"}, {"name", "Ταμπλό 4"}})["actions"].toArray();
     ASSERT_EQ(actions.size(), 2);
@@ -242,8 +241,14 @@ TEST_F(ScreenReaderTest, AHeldCellIsTheSameObjectForTheGameAndHearsEachChangeAsI
     std::map<std::string, std::vector<int>> extents;
     for (const auto& [name, path] : paths)
         extents[name] = Ints(held(name)["extents"]);
-    const std::string tile1 = "Πάνω μπλε, αριστερά φούξια, δεξιά μαύρο, κάτω πράσινο";
-    std::map<std::string, std::string> shows{{c1, tile1}, {p1, "Κενή θέση"}};
+    Scene scene = Scene::Opening();
+    const std::string tile1 = CellDescription(scene, Side::Tray, 1), empty = CellDescription(scene, Side::Board, 1);
+    scene.Select(Side::Tray, 1);
+    const std::string selected = CellDescription(scene, Side::Tray, 1);
+    scene.Move(Side::Tray, 1, Side::Board, 1);
+    scene.turns[1] = 1;
+    const std::string turned = CellDescription(scene, Side::Board, 1);
+    std::map<std::string, std::string> shows{{c1, tile1}, {p1, empty}};
     Events();
     const struct {
         unsigned long key;
@@ -251,10 +256,10 @@ TEST_F(ScreenReaderTest, AHeldCellIsTheSameObjectForTheGameAndHearsEachChangeAsI
         const char* focusTo; // where the focus moves, or null
         std::vector<std::pair<std::string, std::string>> changes;
     } steps[] = {
-        {XK_Return, "select c1", nullptr, {{c1, tile1 + ", επιλεγμένο"}}},
+        {XK_Return, "select c1", nullptr, {{c1, selected}}},
         {XK_Tab, "to p1: the focus moves, nothing changes", "Ταμπλό 1", {}},
-        {XK_Return, "move c1 to p1", nullptr, {{p1, tile1}, {c1, "Κενή θέση"}}},
-        {XK_r, "turn p1", nullptr, {{p1, "Πάνω φούξια, αριστερά πράσινο, δεξιά μπλε, κάτω μαύρο"}}},
+        {XK_Return, "move c1 to p1", nullptr, {{p1, tile1}, {c1, empty}}},
+        {XK_r, "turn p1", nullptr, {{p1, turned}}},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);

@@ -312,6 +312,16 @@ bool GameScreen::ProbeCursor(Point from, const CursorImage& fromLook, Point at, 
     return CursorsAre(board, tray);
 }
 
+::testing::AssertionResult GameScreen::UseLayout(const std::string& layout)
+{
+    const Outcome set = RunToEnd({"setxkbmap", "-display", x_->DisplayName(), "-layout", layout}, EnvironmentWith({}));
+    x_->Sync();
+    if (set.status == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "setxkbmap -layout " << layout << " ended with status "
+                                         << (set.status ? std::to_string(*set.status) : "none in time");
+}
+
 Point GameScreen::MenuCommand() const
 {
     // The caption's dark text on the menu bar, between the window's inner top and the content.

@@ -88,6 +88,9 @@ public:
     // The cursor the rules give each cell of the scene.
     ::testing::AssertionResult CursorsFollow(const Scene& scene);
 
+    // Sets the server's keyboard layout, as a player switching layouts would.
+    ::testing::AssertionResult UseLayout(const std::string& layout);
+
     // Root position of the help command's caption on the menu bar.
     Point MenuCommand() const;
     // Clicks the help command and waits for its box; returns the box.

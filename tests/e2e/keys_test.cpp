@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -200,14 +199,6 @@ TEST(Keys, TheFocusWalksTheFieldAndStopsAtItsEdges)
     }
 }
 
-// Sets the server's keyboard layout, as a player switching layouts would.
-void UseLayout(GameScreen& game, const std::string& layout)
-{
-    const std::string command = "setxkbmap -display " + game.X().DisplayName() + " -layout " + layout;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    game.X().Sync();
-}
-
 TEST(Keys, RTurnsUnderTheSameGuardAsARightPressInAnyLayout)
 {
     GameScreen game;
@@ -236,7 +227,7 @@ TEST(Keys, RTurnsUnderTheSameGuardAsARightPressInAnyLayout)
         player.Press(step.key);
         ASSERT_TRUE(player.OnScreen()) << step.what;
     }
-    UseLayout(game, "gr");
+    ASSERT_TRUE(game.UseLayout("gr"));
     ASSERT_EQ(XKeysymToKeycode(game.X().Connection(), XK_r), 0) << "the Greek layout has no Latin r";
     for (const Step& step : greek) {
         player.Press(step.key);

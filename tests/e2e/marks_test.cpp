@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -287,14 +286,6 @@ TEST(Marks, EachColourHasOneMarkOfItsOwnOnEveryDiscThroughTurnsAndMoves)
     }
 }
 
-// Sets the server's keyboard layout, as a player switching layouts would.
-void UseLayout(GameScreen& game, const std::string& layout)
-{
-    const std::string command = "setxkbmap -display " + game.X().DisplayName() + " -layout " + layout;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    game.X().Sync();
-}
-
 TEST(Marks, TheKeyInCsPlaceTogglesThemInAnyLayoutAndLeavesTheExactScreen)
 {
     GameScreen game;
@@ -340,7 +331,7 @@ TEST(Marks, TheKeyInCsPlaceTogglesThemInAnyLayoutAndLeavesTheExactScreen)
         game.X().Key(step.key, step.modifiers);
         ASSERT_TRUE(ScreenIs(game, step.marks ? *marked : *plain)) << step.what;
     }
-    UseLayout(game, "gr");
+    ASSERT_TRUE(game.UseLayout("gr"));
     ASSERT_EQ(XKeysymToKeycode(game.X().Connection(), XK_c), 0) << "the Greek layout has no Latin c";
     for (const Step& step : greek) {
         game.X().Key(step.key, step.modifiers);

@@ -23,11 +23,6 @@ void GameTest::TearDown()
     Form1 = nullptr;
 }
 
-const char* const ExpectedHelp =
-    "Προσπαθήστε να τοποθετήσετε αριστερά τα 9 τετράγωνα, έτσι ώστε κάθε μπάλα να έχει το ίδιο χρώμα! "
-    "Με απλό click επιλέγετε και κατόπιν τοποθετείτε ένα τετράγωνο. "
-    "Με δεξί click περιστρέφετε το τετράγωνο κατά τη φορά των δεικτών του ρολογιού.";
-
 std::string CursorShown(TImage* cell)
 {
     // A widget without a cursor of its own shows its window's, the arrow.

@@ -2,6 +2,7 @@
 // A fresh main window in its opening position for every test, and checks of what it shows.
 #pragma once
 
+#include "Heard.h"
 #include "Pictures.h"
 #include "app/MainForm.h"
 #include "artwork/TilePictures.h"
@@ -18,9 +19,6 @@ protected:
     void SetUp() override;
     void TearDown() override;
 };
-
-// The help box's text, word for word as the player must read it.
-extern const char* const ExpectedHelp;
 
 // The pointer's shape over a cell as the toolkit shows it: "hand", "arrow", or another shape's number.
 std::string CursorShown(TImage* cell);
