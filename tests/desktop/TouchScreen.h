@@ -71,4 +71,32 @@ private:
     Point origin_;
 };
 
+// Past the half second a finger must stay down, with room for a loaded machine.
+inline constexpr Ms PastHold{1200};
+
+// The game on the touch screen, and the rules model that every step is checked against.
+struct TouchGame {
+    TouchScreen screen;
+    Scene model = Scene::Opening();
+
+    void Tap(Side side, int k)
+    {
+        screen.Tap(screen.Centre(side, k));
+        model.LeftClick(side, k);
+    }
+    // A finger held on the cell until the turn shows, or long past the hold time where none may.
+    ::testing::AssertionResult Hold(Side side, int k)
+    {
+        const Scene before = model;
+        model.RightPress(side, k);
+        screen.Down(0, screen.Centre(side, k));
+        if (model.turns == before.turns)
+            screen.For(PastHold);
+        ::testing::AssertionResult shown = screen.Shows(model);
+        screen.Up(0, screen.Centre(side, k));
+        return shown << " while the finger was down on " << CellName(side, k);
+    }
+    ::testing::AssertionResult Shown() { return screen.Shows(model); }
+};
+
 } // namespace e2e

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The game as a screen reader finds it through AT-SPI, from outside its process:
-// the tree, roles and states, the hit test, and a whole solve by actions alone.
+// the tree, roles and states, the hit test; the whole solve by actions alone is solve_e2e_test's.
 #include "GameScreen.h"
 #include "Heard.h"
 #include "ScreenReader.h"
@@ -340,32 +340,6 @@ TEST_F(ScreenReaderTest, TheHitTestFindsWhatAPressReaches)
         EXPECT_EQ(Text(hit["name"]), probe.name) << probe.where;
         EXPECT_EQ(Text(hit["role"]), probe.role) << probe.where;
     }
-}
-
-TEST_F(ScreenReaderTest, TheWholeSolveThroughTheTwoActionsAlone)
-{
-    Scene scene = Scene::Opening();
-    const Point pointer = game->X().PointerPosition();
-    constexpr int tiles[10] = {0, 9, 4, 5, 3, 1, 7, 6, 8, 2};
-    constexpr int turns[10] = {0, 0, 1, 3, 2, 0, 3, 0, 1, 3};
-    for (int k = 1; k <= 9; ++k) {
-        const int t = tiles[k];
-        SCOPED_TRACE("tile " + std::to_string(t) + " on p" + std::to_string(k));
-        for (int n = 0; n < turns[k]; ++n) {
-            Do(CellLabel(Side::Tray, t), 1);
-            scene.turns[static_cast<std::size_t>(t)] = n + 1;
-            ASSERT_TRUE(game->WaitForScene(scene)) << "turn " << n + 1;
-        }
-        Do(CellLabel(Side::Tray, t), 0);
-        scene.Select(Side::Tray, t);
-        ASSERT_TRUE(game->WaitForScene(scene)) << "picked up";
-        Do(CellLabel(Side::Board, k), 0);
-        scene.Move(Side::Tray, t, Side::Board, k);
-        ASSERT_TRUE(game->WaitForScene(scene)) << "put down";
-    }
-    if (game->X().PointerPosition() != pointer)
-        ADD_FAILURE() << "an action moved the pointer";
-    EXPECT_TRUE(game->CursorsFollow(scene));
 }
 
 TEST_F(ScreenReaderTest, TheHelpCommandAnswersWhileItsBoxIsUp)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Played by touch on a Wayland compositor with a touch screen: taps click,
 // held fingers turn, and stray, extra, cancelled and lost fingers change nothing.
+// The whole solve by touch is solve_e2e_test's.
 #include "TouchScreen.h"
 
 #include <QGuiApplication>
@@ -9,53 +10,6 @@
 
 namespace e2e {
 namespace {
-
-// Past the half second a finger must stay down, with room for a loaded machine.
-constexpr Ms PastHold{1200};
-
-// The game on the touch screen, and the rules model that every step is checked against.
-struct TouchGame {
-    TouchScreen screen;
-    Scene model = Scene::Opening();
-
-    void Tap(Side side, int k)
-    {
-        screen.Tap(screen.Centre(side, k));
-        model.LeftClick(side, k);
-    }
-    // A finger held on the cell until the turn shows, or long past the hold time where none may.
-    ::testing::AssertionResult Hold(Side side, int k)
-    {
-        const Scene before = model;
-        model.RightPress(side, k);
-        screen.Down(0, screen.Centre(side, k));
-        if (model.turns == before.turns)
-            screen.For(PastHold);
-        ::testing::AssertionResult shown = screen.Shows(model);
-        screen.Up(0, screen.Centre(side, k));
-        return shown << " while the finger was down on " << CellName(side, k);
-    }
-    ::testing::AssertionResult Shown() { return screen.Shows(model); }
-};
-
-TEST(Touch, TheWholeSolveByTapsAndHoldsAlone)
-{
-    TouchGame game;
-    constexpr int tiles[10] = {0, 9, 4, 5, 3, 1, 7, 6, 8, 2};
-    constexpr int turns[10] = {0, 0, 1, 3, 2, 0, 3, 0, 1, 3};
-    for (int k = 1; k <= 9; ++k) {
-        const int t = tiles[k];
-        SCOPED_TRACE("tile " + std::to_string(t) + " to p" + std::to_string(k));
-        for (int n = 0; n < turns[k]; ++n)
-            ASSERT_TRUE(game.Hold(Side::Tray, t));
-        game.Tap(Side::Tray, t);
-        ASSERT_TRUE(game.Shown()) << "after picking up";
-        game.Tap(Side::Board, k);
-        ASSERT_TRUE(game.Shown()) << "after putting down";
-    }
-    EXPECT_EQ(game.model.board, (std::array<int, 10>{0, 9, 4, 5, 3, 1, 7, 6, 8, 2}));
-    EXPECT_EQ(game.screen.Close(), 0) << game.screen.GameErrors();
-}
 
 TEST(Touch, AHeldFingerTurnsNothingWithATileSelectedNorOnAnEmptyCellAndItsLiftDoesNotClick)
 {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Playing with real input: picking up, putting down, turning, overlaps, modality, a solved board.
+// Playing with real input: picking up, putting down, turning, overlaps, modality.
+// The whole solve by mouse is solve_e2e_test's.
 #include "GameScreen.h"
 
 #include <gtest/gtest.h>
@@ -179,42 +180,6 @@ TEST(Play, BoardIgnoresInputWhileHelpIsOpen)
     game.Click(Side::Tray, 1);
     scene.Select(Side::Tray, 1);
     EXPECT_TRUE(game.WaitForScene(scene));
-}
-
-TEST(Play, SolvingThePuzzleMatchesEverySeam)
-{
-    GameScreen game;
-    Scene scene = Scene::Opening();
-    constexpr int tiles[10] = {0, 9, 4, 5, 3, 1, 7, 6, 8, 2};
-    constexpr int turns[10] = {0, 0, 1, 3, 2, 0, 3, 0, 1, 3};
-    for (int k = 1; k <= 9; ++k) {
-        const int t = tiles[k];
-        game.RightPress(Side::Tray, t, turns[k]);
-        scene.turns[static_cast<std::size_t>(t)] = turns[k];
-        game.Click(Side::Tray, t);
-        game.Click(Side::Board, k);
-        scene.Move(Side::Tray, t, Side::Board, k);
-        ASSERT_TRUE(game.WaitForScene(scene)) << "tile " << t << " on p" << k;
-    }
-
-    const Image shot = game.GrabClient();
-    for (int k = 1; k <= 9; ++k) {
-        const Box cell = CellBox(Side::Board, k);
-        const int c = (k - 1) % 3, r = (k - 1) / 3;
-        const Point middle{cell.x + 51, cell.y + 51};
-        if (c < 2) {
-            const Point seam{cell.x + Cell - 1, middle.y};
-            const std::uint32_t left = shot.At(seam.x - 3, seam.y), right = shot.At(seam.x + 3, seam.y);
-            EXPECT_EQ(left, right) << "p" << k << "|p" << k + 1;
-            EXPECT_NE(left, 0xFFFFFFu) << "p" << k << "|p" << k + 1 << " misses the discs";
-        }
-        if (r < 2) {
-            const Point seam{middle.x, cell.y + Cell - 1};
-            const std::uint32_t above = shot.At(seam.x, seam.y - 3), below = shot.At(seam.x, seam.y + 3);
-            EXPECT_EQ(above, below) << "p" << k << "/p" << k + 3;
-            EXPECT_NE(above, 0xFFFFFFu) << "p" << k << "/p" << k + 3 << " misses the discs";
-        }
-    }
 }
 
 } // namespace
