@@ -11,7 +11,6 @@
 #include "ScreenReader.h"
 #include "Solve.h"
 
-#include <QGuiApplication>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
@@ -251,13 +250,3 @@ INSTANTIATE_TEST_SUITE_P(By, Solve, ::testing::ValuesIn(Ways),
 
 } // namespace
 } // namespace e2e
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    if (::testing::GTEST_FLAG(list_tests))
-        return RUN_ALL_TESTS();
-    // The touch screen's compositor draws nothing itself, so it needs no display of its own.
-    QGuiApplication application(argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -4,8 +4,6 @@
 // The whole solve by touch is solve_e2e_test's.
 #include "TouchScreen.h"
 
-#include <QGuiApplication>
-
 #include <gtest/gtest.h>
 
 namespace e2e {
@@ -218,13 +216,3 @@ TEST(TouchBadInput, ATouchStreamThatEndsWithoutALiftWhenTheCompositorGoes)
 
 } // namespace
 } // namespace e2e
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    if (::testing::GTEST_FLAG(list_tests))
-        return RUN_ALL_TESTS();
-    // The compositor draws nothing itself, so it needs no display of its own.
-    QGuiApplication application(argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -4,7 +4,6 @@
 
 #include "Spawn.h"
 
-#include <fcntl.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,32 +28,20 @@ SessionBus::SessionBus(Options options) : options_(std::move(options))
         ownRuntime_ = std::make_unique<TempDirectory>("vorlo-bus");
         options_.runtime = ownRuntime_->Path();
     }
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
     // In a process group of its own, so that the services it starts end with it.
-    Streams streams{Discarded, Discarded, Discarded, fds[1], true};
-    try {
-        daemon_ = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--nosyslog",
-                         "--address=unix:path=" + options_.runtime + "/bus", "--print-address=" + std::to_string(fds[1])},
-                        ClientEnvironment(), streams);
-    } catch (...) {
-        close(fds[0]);
-        close(fds[1]);
-        throw;
-    }
-    close(fds[1]);
-    std::string pending;
-    const std::optional<std::string> address = ReadLine(fds[0], pending, options_.startTimeout);
-    close(fds[0]);
-    if (!address || address->empty()) {
+    const Reporting bus = SpawnReporting({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--nosyslog",
+                                          "--address=unix:path=" + options_.runtime + "/bus", "--print-address={fd}"},
+                                         ClientEnvironment(), {Discarded, Discarded, Discarded, -1, true},
+                                         options_.startTimeout);
+    daemon_ = bus.pid;
+    if (bus.line.empty()) {
         const int status = StopChild(daemon_);
         daemon_ = -1;
         throw std::runtime_error(WIFEXITED(status) && WEXITSTATUS(status) == 127
                                      ? "the session bus is missing: dbus-daemon cannot be run"
                                      : "the session bus did not start");
     }
-    address_ = *address;
+    address_ = bus.line;
     if (!options_.accessibility)
         return;
     if (access(AccessibilityLauncher, X_OK) != 0) {

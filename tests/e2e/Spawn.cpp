@@ -160,6 +160,30 @@ Outcome RunToEnd(std::vector<std::string> args, std::vector<std::string> env, Ms
     return outcome;
 }
 
+Reporting SpawnReporting(std::vector<std::string> args, std::vector<std::string> env, Streams streams, Ms timeout)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    for (std::string& arg : args)
+        if (const auto at = arg.find("{fd}"); at != std::string::npos)
+            arg.replace(at, 4, std::to_string(fds[1]));
+    streams.keep = fds[1];
+    Reporting out;
+    try {
+        out.pid = Spawn(std::move(args), std::move(env), streams);
+    } catch (...) {
+        close(fds[0]);
+        close(fds[1]);
+        throw;
+    }
+    close(fds[1]);
+    std::string pending;
+    out.line = ReadLine(fds[0], pending, timeout).value_or("");
+    close(fds[0]);
+    return out;
+}
+
 int StopChild(pid_t pid)
 {
     int status = 0;

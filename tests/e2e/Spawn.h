@@ -48,6 +48,17 @@ struct Outcome {
 Outcome RunToEnd(std::vector<std::string> args, std::vector<std::string> env,
                  std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
 
+// Starts a server that writes a line to a descriptor once it is ready, the
+// descriptor's number standing for "{fd}" in its arguments; `streams.keep` is
+// that descriptor. Returns the server and the line, or an empty line where
+// none came within `timeout`.
+struct Reporting {
+    pid_t pid = -1;
+    std::string line;
+};
+Reporting SpawnReporting(std::vector<std::string> args, std::vector<std::string> env, Streams streams,
+                         std::chrono::milliseconds timeout);
+
 // Stops a child politely, then firmly, and reaps it either way; returns its wait status.
 int StopChild(pid_t pid);
 // Stops a child started in a group of its own, and whatever is left in the group.

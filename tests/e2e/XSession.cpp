@@ -21,7 +21,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -449,12 +448,9 @@ std::string XSession::Report(std::string_view title) const
 
 void XSession::StartServer()
 {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
     std::vector<std::string> args = {"Xvfb",
                                      "-displayfd",
-                                     std::to_string(fds[1]),
+                                     "{fd}",
                                      "-screen",
                                      "0",
                                      std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x" +
@@ -462,19 +458,11 @@ void XSession::StartServer()
                                      "-nolisten",
                                      "tcp",
                                      "-noreset"};
-    try {
-        // The server's chatter about keymaps is noise in a test log.
-        serverPid_ = Spawn(args, EnvironmentWith({}), {Inherited, Discarded, Discarded, fds[1]});
-    } catch (...) {
-        close(fds[0]);
-        close(fds[1]);
-        throw;
-    }
-    close(fds[1]);
-
-    std::string pending;
-    const std::string number = ReadLine(fds[0], pending, options_.startTimeout).value_or("");
-    close(fds[0]);
+    // The server's chatter about keymaps is noise in a test log.
+    const Reporting server =
+        SpawnReporting(args, EnvironmentWith({}), {Inherited, Discarded, Discarded}, options_.startTimeout);
+    serverPid_ = server.pid;
+    const std::string& number = server.line;
     if (number.empty()) {
         StopChild(serverPid_);
         serverPid_ = -1;
