@@ -3,6 +3,8 @@
 // touch screen, and every toplevel's latest shared-memory buffer kept as a picture.
 #include "TouchScreen.h"
 
+#include "TempDirectory.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 #include <QWaylandBufferRef>
@@ -15,13 +17,10 @@
 #include <QWaylandXdgShell>
 #include <QWindow>
 
-#include <filesystem>
-#include <fcntl.h>
 #include <fstream>
 #include <signal.h>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
 #include <vector>
 
 namespace e2e {
@@ -53,7 +52,8 @@ struct Toplevel {
 };
 
 struct TouchScreen::Impl {
-    std::string runtime;
+    const TempDirectory dir{"vorlo-touch"};
+    const std::string runtime = dir.Path();
     QWindow window;
     std::unique_ptr<QWaylandCompositor> compositor;
     QWaylandXdgShell* shell = nullptr;
@@ -111,12 +111,8 @@ struct TouchScreen::Impl {
 
 TouchScreen::TouchScreen() : impl_(std::make_unique<Impl>())
 {
-    char dir[] = "/tmp/vorlo-touch-XXXXXX";
-    if (!mkdtemp(dir))
-        throw std::runtime_error("mkdtemp failed");
-    impl_->runtime = dir;
     // The compositor makes its socket in the runtime directory named here.
-    setenv("XDG_RUNTIME_DIR", dir, 1);
+    setenv("XDG_RUNTIME_DIR", impl_->runtime.c_str(), 1);
 
     impl_->window.resize(1280, 1024);
     impl_->compositor = std::make_unique<QWaylandCompositor>();
@@ -136,15 +132,7 @@ TouchScreen::TouchScreen() : impl_(std::make_unique<Impl>())
     const std::vector<std::string> env = EnvironmentWith(
         {"XDG_RUNTIME_DIR=" + impl_->runtime, std::string("WAYLAND_DISPLAY=") + Socket, "QT_QPA_PLATFORM=wayland"},
         {"DISPLAY"});
-    const int err = open((impl_->runtime + "/game.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    try {
-        impl_->game = std::make_unique<Program>(std::vector<std::string>{DefaultProgram()}, env,
-                                                Streams{Inherited, Inherited, err >= 0 ? err : Inherited});
-    } catch (...) {
-        close(err);
-        throw;
-    }
-    close(err);
+    impl_->game = std::make_unique<Program>(std::vector<std::string>{DefaultProgram()}, env, impl_->runtime + "/game.err");
 
     std::optional<Point> origin;
     WaitUntil([&] {
@@ -172,8 +160,6 @@ TouchScreen::~TouchScreen()
         WaitUntil([&] { return impl_->compositor->clients().isEmpty(); }, Ms(5000), Serving());
     impl_->toplevels.clear();
     impl_->compositor.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(impl_->runtime, ignored);
 }
 
 void TouchScreen::Serve() { QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); }

@@ -44,15 +44,16 @@ SessionBus::SessionBus(Options options) : options_(std::move(options))
     address_ = bus.line;
     if (!options_.accessibility)
         return;
-    if (access(AccessibilityLauncher, X_OK) != 0) {
+    try {
+        if (access(AccessibilityLauncher, X_OK) != 0)
+            throw std::runtime_error(std::string("the accessibility bus is missing: no ") + AccessibilityLauncher);
+        launcher_ = Spawn({AccessibilityLauncher, "--launch-immediately"}, ClientEnvironment(),
+                          {Discarded, Discarded, Discarded, -1, true});
+        if (!WaitUntil([&] { return Owned("org.a11y.Bus"); }, options_.startTimeout, Ms(50)))
+            throw std::runtime_error("the accessibility bus did not start");
+    } catch (...) {
         Stop();
-        throw std::runtime_error(std::string("the accessibility bus is missing: no ") + AccessibilityLauncher);
-    }
-    launcher_ = Spawn({AccessibilityLauncher, "--launch-immediately"}, ClientEnvironment(),
-                      {Discarded, Discarded, Discarded, -1, true});
-    if (!WaitUntil([&] { return Owned("org.a11y.Bus"); }, options_.startTimeout, Ms(50))) {
-        Stop();
-        throw std::runtime_error("the accessibility bus did not start");
+        throw;
     }
 }
 
@@ -70,6 +71,8 @@ bool SessionBus::Owned(const std::string& name) const
     const Outcome asked = RunToEnd({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
                                    "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:" + name},
                                    ClientEnvironment());
+    if (asked.status == 127)
+        throw std::runtime_error("the session bus cannot be asked: dbus-send cannot be run");
     return asked.status == 0 && asked.output.find("boolean true") != std::string::npos;
 }
 

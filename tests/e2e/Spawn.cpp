@@ -141,7 +141,7 @@ Outcome RunToEnd(std::vector<std::string> args, std::vector<std::string> env, Ms
         throw std::runtime_error("pipe failed");
     Outcome outcome;
     try {
-        Program program(std::move(args), std::move(env), {Discarded, fds[1], Inherited});
+        Program program(std::move(args), std::move(env), Streams{Discarded, fds[1], Inherited});
         close(fds[1]);
         fds[1] = -1;
         // The output up to its end, which comes when the program ends.
@@ -210,6 +210,11 @@ void StopGroup(pid_t pid)
 
 Program::Program(std::vector<std::string> args, std::vector<std::string> env, Streams streams)
     : pid_(Spawn(std::move(args), std::move(env), streams))
+{
+}
+
+Program::Program(std::vector<std::string> args, std::vector<std::string> env, const std::string& output)
+    : pid_(SpawnWithOutput(std::move(args), std::move(env), output))
 {
 }
 

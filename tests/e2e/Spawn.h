@@ -68,6 +68,8 @@ void StopGroup(pid_t pid);
 class Program {
 public:
     Program(std::vector<std::string> args, std::vector<std::string> env, Streams streams = {});
+    // With standard output and error in the file `output`.
+    Program(std::vector<std::string> args, std::vector<std::string> env, const std::string& output);
     // On the session's display, with its ProgramEnvironment(environment).
     Program(const XSession& session, std::string path, std::vector<std::string> environment = {},
             std::vector<std::string> arguments = {});
