@@ -137,7 +137,17 @@ private:
 // The cells' two actions, Press and Rotate, through AT-SPI from outside the game.
 class ScreenReaderActions : public InputDriver {
 public:
-    ScreenReaderActions() : bus_(WithAccessibility()), reader_(bus_), game_(OnTheBus(bus_))
+    ScreenReaderActions()
+        : bus_([] {
+              SessionBus::Options options;
+              options.accessibility = true;
+              return options;
+          }()),
+          reader_(bus_), game_([this] {
+              GameScreen::Options options;
+              options.environment = bus_.Environment();
+              return options;
+          }())
     {
         // The window has the keyboard focus, as a window manager would give it.
         game_.X().Focus(game_.MainWindow());
@@ -155,10 +165,7 @@ public:
     }
 
     ::testing::AssertionResult Turn(int t, const Scene& after) override { return Do(Side::Tray, t, 1, after); }
-    ::testing::AssertionResult Click(Side side, int k, const Scene& after) override
-    {
-        return Do(side, k, 0, after);
-    }
+    ::testing::AssertionResult Click(Side side, int k, const Scene& after) override { return Do(side, k, 0, after); }
     void Solved(const Scene& solved) override
     {
         if (game_.X().PointerPosition() != pointer_)
@@ -167,19 +174,6 @@ public:
     }
 
 private:
-    static SessionBus::Options WithAccessibility()
-    {
-        SessionBus::Options options;
-        options.accessibility = true;
-        return options;
-    }
-    static GameScreen::Options OnTheBus(const SessionBus& bus)
-    {
-        GameScreen::Options options;
-        options.environment = bus.Environment();
-        return options;
-    }
-
     QJsonObject Ask(const char* op, Side side, int k, QJsonObject request = {})
     {
         request["op"] = op;
@@ -215,19 +209,22 @@ struct Way {
     std::unique_ptr<InputDriver> (*start)();
 };
 
-const Way Ways[] = {
-    {"mouse", [] { return std::unique_ptr<InputDriver>(new Mouse); }},
-    {"keys", [] { return std::unique_ptr<InputDriver>(new Keys); }},
-    {"touch",
-     []() -> std::unique_ptr<InputDriver> {
-#ifdef VORLO_HAVE_TOUCH
-         return std::make_unique<Touch>();
-#else
-         throw std::runtime_error("built without a touch screen: Qt's Wayland compositor module "
-                                  "(Qt6::WaylandCompositor) or its wayland platform plugin was not found");
+template <class Driver> std::unique_ptr<InputDriver> Start() { return std::make_unique<Driver>(); }
+
+#ifndef VORLO_HAVE_TOUCH
+struct Touch;
+template <> std::unique_ptr<InputDriver> Start<Touch>()
+{
+    throw std::runtime_error("built without a touch screen: Qt's Wayland compositor module "
+                             "(Qt6::WaylandCompositor) or its wayland platform plugin was not found");
+}
 #endif
-     }},
-    {"screen_reader", [] { return std::unique_ptr<InputDriver>(new ScreenReaderActions); }},
+
+const Way Ways[] = {
+    {"mouse", Start<Mouse>},
+    {"keys", Start<Keys>},
+    {"touch", Start<Touch>},
+    {"screen_reader", Start<ScreenReaderActions>},
 };
 
 void PrintTo(const Way& way, std::ostream* out) { *out << way.name; }
