@@ -71,14 +71,16 @@ class Keys : public InputDriver {
 public:
     Keys() : player_(game_), pointer_(game_.X().PointerPosition()) {}
 
-    ::testing::AssertionResult Turn(int t, const Scene&) override
+    ::testing::AssertionResult Turn(int t, const Scene& after) override
     {
         if (auto walked = player_.WalkTo({Side::Tray, t}); !walked)
             return walked;
         player_.Press(XK_r);
+        if (auto same = SameModel(after); !same)
+            return same;
         return player_.OnScreen() << " after R";
     }
-    ::testing::AssertionResult Click(Side side, int k, const Scene&) override
+    ::testing::AssertionResult Click(Side side, int k, const Scene& after) override
     {
         if (side == Side::Board) {
             player_.Press(XK_Tab);
@@ -92,6 +94,8 @@ public:
         const int filling = filled_ + 1;
         player_.Press(clicks[(side == Side::Tray ? filling : filling + 1) % 3]);
         filled_ += side == Side::Board;
+        if (auto same = SameModel(after); !same)
+            return same;
         auto shown = player_.OnScreen();
         if (shown && side == Side::Tray && filling == 1) {
             EXPECT_TRUE(game_.CursorsFollow(player_.model)) << "with a tile picked up by key";
@@ -107,6 +111,14 @@ public:
     }
 
 private:
+    // The keys' own model of the rules and the focus goes the rules' way.
+    ::testing::AssertionResult SameModel(const Scene& after) const
+    {
+        if (player_.model == after)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the keys' model went another way than the rules";
+    }
+
     GameScreen game_;
     KeyPlayer player_;
     Point pointer_;

@@ -31,4 +31,11 @@ struct Scene {
     void RightPress(Side side, int k);
     // Whether the pointer shows the hand over the cell: wherever a left click does something.
     bool Hand(Side side, int k) const;
+
+    // The same position: the tiles, their turns and the selected cell.
+    friend bool operator==(const Scene& a, const Scene& b)
+    {
+        return a.board == b.board && a.tray == b.tray && a.turns == b.turns && a.marked == b.marked &&
+               (!a.marked || a.markedSide == b.markedSide);
+    }
 };
