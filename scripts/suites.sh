@@ -50,7 +50,7 @@ vorlo_apt_entries() {
         sed -e 's/#.*//' "$f" | awk '
           $1 != "deb" { next }
           {
-            extra = ""; i = 2
+            extra = ""
             if ($2 ~ /^\[/) {
               line = $0; sub(/^[^[]*\[/, "", line); opts = line; sub(/\].*/, "", opts)
               sub(/^[^]]*\][ \t]*/, "", line); $0 = "deb " line

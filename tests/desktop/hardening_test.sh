@@ -37,8 +37,8 @@ for feature in "Control flow integrity:--nocfprotection:-fcf-protection" \
   skip+=("$option")
   [[ " ${cxxflags[*]} " == *" $given"* ]] || continue
   echo "$name: $given is given, but a program built with it here is not marked"
-  # The flags still reach the compiler: on x86 then functions start with endbr64, seen
-  # from where the call frame records of the stripped program say functions start.
+  # That the flag reached the compiler shows all the same: on x86 functions then start
+  # with endbr64, and the stripped program's call frame records say where functions start.
   if [ "$given" = -fcf-protection ]; then
     readelf --debug-dump=frames "$program" | sed -n 's/.* FDE .*pc=0*\([0-9a-f]*\)\.\..*/\1/p' >"$tmp/starts"
     marked=$(objdump -d --no-show-raw-insn "$program" |
