@@ -59,14 +59,29 @@ if(run_output)
   message(FATAL_ERROR "desktop-file-validate complains:\n${run_output}")
 endif()
 run(${APPSTREAMCLI} validate --no-net --pedantic "${metainfo}")
-message(STATUS "${run_output}")
+set(notes_output "${run_output}")
+message(STATUS "${notes_output}")
+# The developer is named twice: <developer> for validators that know it, and the older
+# <developer_name> for those that read only that. A validator that knows the newer tag
+# notes the older one as deprecated; one that does not, notes the newer as unknown. Which
+# of the two this one is, it says itself: it overrides only the tags it knows.
+execute_process(COMMAND ${APPSTREAMCLI} validate --no-net --override=developer-name-tag-deprecated=info
+                        "${metainfo}"
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if("${out}${err}" MATCHES "'developer-name-tag-deprecated' is not recognized")
+  set(developer_note "unknown-tag developer")
+elseif(status EQUAL 0)
+  set(developer_note "developer-name-tag-deprecated")
+else()
+  message(FATAL_ERROR "appstreamcli cannot say whether it knows the developer tag (${status}):\n${out}${err}")
+endif()
 # Nothing but what is known and kept: the id's capitals, which every name of the
-# program shares, and the developer tag, newer than Debian 12's validator.
-string(REGEX MATCHALL "(^|\n)[EWIP]: [^\n]*" notes "${run_output}")
+# program shares, and that one note on the developer's name.
+string(REGEX MATCHALL "(^|\n)[EWIP]: [^\n]*" notes "${notes_output}")
 foreach(note IN LISTS notes)
   string(STRIP "${note}" note)
   if(NOT note MATCHES "^P: ${APP_ID}:[0-9]+: cid-contains-uppercase-letter ${APP_ID}$"
-     AND NOT note MATCHES "^I: ${APP_ID}:[0-9]+: unknown-tag developer$")
+     AND NOT note MATCHES "^I: ${APP_ID}:[0-9]+: ${developer_note}$")
     message(FATAL_ERROR "appstreamcli notes what is not accepted here: ${note}")
   endif()
 endforeach()

@@ -5,6 +5,7 @@
 #                      writes WORK/start-vorlo, which starts the game there as a desktop would
 #   remove WORK        removes the package with apt and checks that none of its files stay
 set -euo pipefail
+. "$(dirname "$0")/../../scripts/suites.sh"
 step=$1
 work=$(realpath -m "$2")
 root=$work/root
@@ -19,12 +20,17 @@ install() {
   # Never through a mount point: a root left half made by an earlier run is plain files.
   rm -rf --one-file-system "$work"
   mkdir -p "$work"
-  # The machine's own apt sources, so the root comes from where its packages come from.
-  local sources=()
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [ -s "$f" ] && sources+=("$f")
-  done
-  mmdebstrap --variant=apt --quiet --skip=cleanup/apt/lists bookworm "$root" "${sources[@]}" </dev/null
+  # This machine's release from its own apt sources, so the root comes from where its
+  # packages come from.
+  local release
+  release=$(vorlo_release)
+  vorlo_suite_sources "$release" >"$work/$release.sources"
+  mmdebstrap --variant=apt --quiet --skip=cleanup/apt/lists "$release" "$root" "$work/$release.sources" </dev/null
+  # A user's machine has every required package, the root only the essential ones; since
+  # Debian 13 the users' PATH in login.defs is no longer among them.
+  if [ ! -e "$root/etc/login.defs" ] && in_root apt-cache show login.defs >/dev/null 2>&1; then
+    in_root apt-get install -y -q -o Dpkg::Use-Pty=0 --no-install-recommends login.defs
+  fi
   paths >"$work/before.list"
 
   cp "$deb" "$root/tmp/vorlo.deb"
