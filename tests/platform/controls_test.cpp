@@ -12,7 +12,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -158,7 +157,10 @@ TEST_F(Controls, AFailureInAHandlerIsShownAndTheProgramGoesOn)
     std::string title, text;
     WhenModal([&](QWidget* box) {
         title = box->windowTitle().toStdString();
-        text = static_cast<QMessageBox*>(box)->text().toStdString();
+        const QLabel* label = box->findChild<QLabel*>();
+        text = label ? label->text().toStdString() : std::string();
+        // The help's own box, not one of the toolkit's.
+        EXPECT_EQ(box, Widgets::OpenMessageBox());
         box->close();
     });
     QTest::mouseClick(window, Qt::LeftButton, {}, At(15, 15));
