@@ -104,7 +104,6 @@ public:
     // What a screen reader says for the control; it changes nothing on the screen.
     void SetAccessibleName(const std::string& name);
     void SetAccessibleDescription(const std::string& description);
-    std::string AccessibleName() const;
     const std::string& AccessibleDescription() const { return description_; }
     // For a screen reader the image is the group of these images, in this
     // order, and each of them lies in it.
@@ -135,7 +134,7 @@ public:
     void RightPress() { MouseDown(mbRight, ssRight, width_ / 2, height_ / 2); }
 
 private:
-    friend struct Widgets;
+    friend struct ImageView;
     class View;
     TForm* form_;
     std::unique_ptr<TBitmap> picture_;
@@ -212,7 +211,7 @@ public:
     void Show();
 
 private:
-    friend struct Widgets;
+    friend struct FormView;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The message box and the error box: captioned with the application's title,
 // centred on the screen frame and all, offering to be moved and closed only.
-#include "platform/Controls.h"
+#include "platform/MessageBox.h"
 
+#include "platform/Controls.h"
+#include "platform/Form.h"
 #include "platform/Touch.h"
-#include "platform/Widgets.h"
 #include "platform/X11.h"
 
 #include <QAccessible>
@@ -32,7 +33,7 @@ namespace {
 
 QWidget* MainWindow()
 {
-    return Application && Application->MainForm() ? Widgets::WindowOf(*Application->MainForm()) : nullptr;
+    return Application && Application->MainForm() ? FormView::WindowOf(*Application->MainForm()) : nullptr;
 }
 
 QRect ScreenArea(const QWidget* near)
@@ -361,6 +362,6 @@ QString Caption() { return QString::fromStdString(Application ? Application->Tit
 
 void ShowMessage(const std::string& text) { RunBox(Caption(), QString::fromStdString(text)); }
 
-QWidget* Widgets::OpenMessageBox() { return openBox; }
+QWidget* OpenMessageBox() { return openBox; }
 
 void TApplication::ShowException(const std::exception& error) { RunBox(Caption(), QString::fromUtf8(error.what())); }
