@@ -15,8 +15,6 @@
 #include <QPixmap>
 #include <QWidget>
 
-TApplication* Application = nullptr;
-
 namespace {
 
 // A right press opens no menu anywhere in the program: the game turns tiles with it.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+TApplication* Application = nullptr;
+
 TComponent::TComponent(TComponent* owner) : owner_(owner)
 {
     if (owner_)

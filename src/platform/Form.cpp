@@ -99,6 +99,14 @@ struct TForm::Impl {
         return nullptr;
     }
 
+    // The image control takes the focus, where it is a tab stop.
+    void Focus(const TImage* image) const
+    {
+        for (const auto& [view, known] : images)
+            if (known == image && view->focusPolicy() != Qt::NoFocus)
+                view->setFocus(Qt::OtherFocusReason);
+    }
+
     // The ring lies on the focused image while it shows.
     void RingFollows(QWidget* focus) { ring->Follow(ringShown && ImageOn(focus) ? focus : nullptr); }
 
@@ -115,7 +123,7 @@ struct TForm::Impl {
     MarksLayer* marks = nullptr;
     FocusRing* ring = nullptr;
     bool ringShown = false;
-    std::vector<std::pair<const QWidget*, TImage*>> images;
+    std::vector<std::pair<QWidget*, TImage*>> images;
     std::string caption;
     int left = 0, top = 0, width = 320, height = 240;
     TColor color = clBtnFace;
@@ -202,11 +210,7 @@ TImage* TForm::ActiveControl() const
     return impl_->ImageOn(impl_->lastFocus);
 }
 
-void TForm::SetActiveControl(TImage* control)
-{
-    if (control)
-        control->SetFocus();
-}
+void TForm::SetActiveControl(TImage* control) { impl_->Focus(control); }
 
 bool TForm::KeyDown(TKey key, TShiftState shift)
 {
@@ -270,8 +274,7 @@ void TForm::SetMenu(TMainMenu* menu)
             // Chosen by keys, the command would leave the menu bar with the
             // focus once a modal box has come and gone; the focus goes home first.
             if (bar->hasFocus())
-                if (TImage* control = ActiveControl())
-                    control->SetFocus();
+                impl_->Focus(ActiveControl());
             item->Click();
         });
     }
