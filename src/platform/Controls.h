@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <cstddef>
 #include <memory>
 #include <span>
 #include <string>
@@ -36,9 +35,6 @@ using TKey = unsigned short;
 constexpr TKey vkTab = 0x09;
 constexpr TKey vkReturn = 0x0D;
 constexpr TKey vkShift = 0x10;
-constexpr TKey vkControl = 0x11;
-constexpr TKey vkMenu = 0x12;
-constexpr TKey vkEscape = 0x1B;
 constexpr TKey vkSpace = 0x20;
 constexpr TKey vkLeft = 0x25;
 constexpr TKey vkUp = 0x26;
