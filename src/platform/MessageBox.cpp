@@ -44,9 +44,9 @@ QRect ScreenArea(const QWidget* near)
 
 QPointer<QWidget> openBox;
 
-// A box that keeps its frame centred on the screen: placed as it is shown
-// with the likeliest frame, and placed again once the window manager tells
-// the frame it gave, should that be another. Nothing waits for the telling.
+// A box that keeps its frame centred on the screen: placed with the frame the
+// window manager tells, or the likeliest one while it has not told, and placed
+// again should the frame turn out otherwise. The event loop runs throughout.
 class MessageBox : public QDialog {
 public:
     explicit MessageBox(QWidget* parent)
@@ -297,10 +297,6 @@ QSize TextSize(const QLabel& label, const QString& text, int widest)
     const int width = std::max(1, std::min(widest, wrapped.width()));
     return {width, label.heightForWidth(width)};
 }
-
-} // namespace
-
-namespace {
 
 // Runs the box with its caption and text until it is closed.
 void RunBox(const QString& caption, const QString& text)
