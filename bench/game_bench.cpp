@@ -6,7 +6,8 @@
 #include "play/Rotating.h"
 #include "play/Selecting.h"
 #include "platform/Touch.h"
-#include "platform/Widgets.h"
+#include "platform/Form.h"
+#include "platform/Image.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -190,7 +191,7 @@ void BM_PaintCell(benchmark::State& state)
     const bool marks = state.range(0);
     Form1->ShowMarks(marks);
     Paint();
-    QWidget* cell = Widgets::Of(*Form1->c5);
+    QWidget* cell = ImageView::Of(*Form1->c5);
     const CountPaints count{state};
     for (auto _ : state) {
         cell->update();
@@ -224,7 +225,7 @@ BENCHMARK(BM_ToggleMarks)->Unit(benchmark::kMicrosecond);
 // the queued click has run and painted.
 void BM_AccessiblePress(benchmark::State& state)
 {
-    QAccessibleActionInterface* c5 = QAccessible::queryAccessibleInterface(Widgets::Of(*Form1->c5))->actionInterface();
+    QAccessibleActionInterface* c5 = QAccessible::queryAccessibleInterface(ImageView::Of(*Form1->c5))->actionInterface();
     const QString press = QAccessibleActionInterface::pressAction();
     SelectAndDeselect(state, true, "the presses did not select and deselect", [&] { c5->doAction(press); });
 }
@@ -236,7 +237,7 @@ void Finger(TImage* cell, QEvent::Type type, QEventPoint::State state)
     static const QPointingDevice screen("bench touch screen", 1, QInputDevice::DeviceType::TouchScreen,
                                         QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 10,
                                         0);
-    QWidget* view = Widgets::Of(*cell);
+    QWidget* view = ImageView::Of(*cell);
     const QPointF at(51, 51);
     QEventPoint point(0, state, at, view->mapToGlobal(at));
     QTouchEvent event(type, &screen, Qt::NoModifier, {point});
@@ -318,8 +319,8 @@ int main(int argc, char** argv)
     // Qt paints no window before the platform reports it exposed, and that
     // report arrives only through the event loop. The window is made active,
     // so that keys have a focused cell to go to.
-    Widgets::WindowOf(*Form1)->activateWindow();
-    QWindow* window = Widgets::WindowOf(*Form1)->windowHandle();
+    FormView::WindowOf(*Form1)->activateWindow();
+    QWindow* window = FormView::WindowOf(*Form1)->windowHandle();
     for (int i = 0; i < 1000 && !(window && window->isExposed()); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (!window || !window->isExposed()) {

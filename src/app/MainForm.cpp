@@ -111,6 +111,7 @@ TForm1::TForm1(TComponent* Owner, TForm1*& self) : TForm(Owner)
             };
         this->*entry.field = image;
     }
+    UseCells({p1, p2, p3, p4, p5, p6, p7, p8, p9}, {c1, c2, c3, c4, c5, c6, c7, c8, c9}, cim);
     NameCells();
     // A screen reader finds the cells in two groups named like the cells, and can turn each tile.
     std::vector<TImage*> board, tray;

@@ -4,16 +4,16 @@
 // actions that take the same path as the mouse and answer at once.
 #include "platform/Accessible.h"
 
-#include "platform/Widgets.h"
+#include "platform/Controls.h"
+#include "platform/Form.h"
+#include "platform/Image.h"
+#include "platform/MessageBox.h"
 
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QMenuBar>
 #include <QPointer>
 #include <QRegion>
@@ -30,7 +30,7 @@ bool BlockedByModal(const QWidget* widget)
 {
     const QWidget* modal = QApplication::activeModalWidget();
     if (!modal)
-        modal = Widgets::OpenMessageBox();
+        modal = OpenMessageBox();
     return modal && modal != widget->window();
 }
 
@@ -105,7 +105,7 @@ public:
     {
         const TImage* image = Image();
         if (image && image->AccessibleGroup())
-            return Face(Widgets::Of(*image->AccessibleGroup()));
+            return Face(ImageView::Of(*image->AccessibleGroup()));
         return QAccessibleWidget::parent();
     }
 
@@ -123,9 +123,9 @@ public:
         QRegion shown(whole);
         const QObjectList& siblings = parent->children();
         for (qsizetype i = siblings.indexOf(widget()) + 1; i < siblings.size(); ++i) {
-            const TImage* above = Widgets::ImageOf(siblings[i]);
-            if (above && above->AccessibleGroup() == group && Widgets::Of(*above)->isVisible())
-                shown -= OnScreen(Widgets::Of(*above));
+            const TImage* above = ImageView::ImageOf(siblings[i]);
+            if (above && above->AccessibleGroup() == group && ImageView::Of(*above)->isVisible())
+                shown -= OnScreen(ImageView::Of(*above));
         }
         return shown.boundingRect();
     }
@@ -142,8 +142,8 @@ public:
         QWidget* parent = widget()->parentWidget();
         if (!parent || Members().empty())
             return nullptr;
-        const TImage* hit = Widgets::ImageOf(parent->childAt(parent->mapFromGlobal(QPoint(x, y))));
-        return hit && hit->AccessibleGroup() == Image() ? Face(Widgets::Of(*hit)) : nullptr;
+        const TImage* hit = ImageView::ImageOf(parent->childAt(parent->mapFromGlobal(QPoint(x, y))));
+        return hit && hit->AccessibleGroup() == Image() ? Face(ImageView::Of(*hit)) : nullptr;
     }
 
     QStringList actionNames() const override
@@ -186,10 +186,10 @@ public:
         const bool click = name == pressAction();
         QWidget* view = widget();
         Later(view, [view, click] {
-            TImage* image = Widgets::ImageOf(view);
+            TImage* image = ImageView::ImageOf(view);
             if (!image || BlockedByModal(view))
                 return;
-            Widgets::ShowFocusRing(false);
+            FormView::Pressed(*view);
             image->SetFocus();
             if (click)
                 image->Click();
@@ -199,7 +199,7 @@ public:
     }
 
 private:
-    TImage* Image() const { return Widgets::ImageOf(object()); }
+    TImage* Image() const { return ImageView::ImageOf(object()); }
 
     QString RightPressName() const { return QString::fromStdString(Image()->AccessibleRightPressName()); }
 
@@ -208,7 +208,7 @@ private:
         std::vector<QWidget*> out;
         if (const TImage* image = Image())
             for (const TImage* member : image->AccessibleMembers())
-                out.push_back(Widgets::Of(*member));
+                out.push_back(ImageView::Of(*member));
         return out;
     }
 };
@@ -230,8 +230,8 @@ public:
         QWidget* hit = widget()->childAt(widget()->mapFromGlobal(QPoint(x, y)));
         while (hit && hit->parentWidget() != widget())
             hit = hit->parentWidget();
-        if (const TImage* image = Widgets::ImageOf(hit); image && image->AccessibleGroup())
-            hit = Widgets::Of(*image->AccessibleGroup());
+        if (const TImage* image = ImageView::ImageOf(hit); image && image->AccessibleGroup())
+            hit = ImageView::Of(*image->AccessibleGroup());
         return hit ? Face(hit) : nullptr;
     }
 
@@ -244,7 +244,7 @@ private:
             // What the form draws over its images takes no press and holds nothing to find.
             if (!child || child->isWindow() || child->testAttribute(Qt::WA_TransparentForMouseEvents))
                 continue;
-            const TImage* image = Widgets::ImageOf(child);
+            const TImage* image = ImageView::ImageOf(child);
             if (!image || !image->AccessibleGroup())
                 out.push_back(child);
         }
@@ -333,9 +333,9 @@ QAccessibleInterface* FaceFactory(const QString&, QObject* object)
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget)
         return nullptr;
-    if (Widgets::ImageOf(widget))
+    if (ImageView::ImageOf(widget))
         return new ImageFace(widget);
-    if (Widgets::IsClient(widget))
+    if (FormView::IsClient(widget))
         return new ClientFace(widget);
     return nullptr;
 }
@@ -347,34 +347,4 @@ void InstallAccessibility()
     // The last factory installed is asked first, and the toolkit installs its own with the application.
     QAccessible::removeFactory(FaceFactory);
     QAccessible::installFactory(FaceFactory);
-}
-
-void NotifySelectedChanged(QWidget* view, bool selected)
-{
-    // The bridge passes the selected state on with selection events, not with state changes.
-    QAccessibleEvent event(view, selected ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
-    QAccessible::updateAccessibility(&event);
-}
-
-void NotifyDescriptionChanged(QWidget* view)
-{
-    // Qt 6.4's bridge sends a changed description or name with the object in
-    // place of the text: a screen reader can neither speak it nor keep its
-    // copy of the text right. So the change goes out here with the text, as
-    // the bridge would send it: on the bridge's own connection (the toolkit
-    // names it "a11y") and from the object's path there, so that it comes from
-    // the cell's one object, and a screen reader reads the focused cell's new
-    // text unasked. Later Qt bridges send the text themselves.
-    if (!QAccessible::isActive())
-        return;
-    QDBusConnection bridge(QStringLiteral("a11y"));
-    QAccessibleInterface* face = Face(view);
-    if (!bridge.isConnected() || !face)
-        return;
-    const QString path = QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(face));
-    QDBusMessage change = QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"),
-                                                     QStringLiteral("PropertyChange"));
-    change << QStringLiteral("accessible-description") << 0 << 0
-           << QVariant::fromValue(QDBusVariant(face->text(QAccessible::Description))) << QVariantMap();
-    bridge.send(change);
 }

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <cstddef>
 #include <memory>
 #include <span>
 #include <string>
@@ -36,9 +35,6 @@ using TKey = unsigned short;
 constexpr TKey vkTab = 0x09;
 constexpr TKey vkReturn = 0x0D;
 constexpr TKey vkShift = 0x10;
-constexpr TKey vkControl = 0x11;
-constexpr TKey vkMenu = 0x12;
-constexpr TKey vkEscape = 0x1B;
 constexpr TKey vkSpace = 0x20;
 constexpr TKey vkLeft = 0x25;
 constexpr TKey vkUp = 0x26;
@@ -104,7 +100,6 @@ public:
     // What a screen reader says for the control; it changes nothing on the screen.
     void SetAccessibleName(const std::string& name);
     void SetAccessibleDescription(const std::string& description);
-    std::string AccessibleName() const;
     const std::string& AccessibleDescription() const { return description_; }
     // For a screen reader the image is the group of these images, in this
     // order, and each of them lies in it.
@@ -135,7 +130,7 @@ public:
     void RightPress() { MouseDown(mbRight, ssRight, width_ / 2, height_ / 2); }
 
 private:
-    friend struct Widgets;
+    friend struct ImageView;
     class View;
     TForm* form_;
     std::unique_ptr<TBitmap> picture_;
@@ -212,7 +207,7 @@ public:
     void Show();
 
 private:
-    friend struct Widgets;
+    friend struct FormView;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -2,8 +2,8 @@
 // Forms on Qt Widgets: the main window, its stored properties, menu bar and keys.
 #include "platform/Controls.h"
 
+#include "platform/Form.h"
 #include "platform/Overlays.h"
-#include "platform/Widgets.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -11,7 +11,10 @@
 #include <QMenuBar>
 #include <QPointer>
 
+#include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -21,6 +24,10 @@ namespace {
 // someone else gives it later, maximised, full screen or dragged, is theirs.
 class FormWindow : public QMainWindow {
 public:
+    explicit FormWindow(TForm& form) : form_(form) {}
+
+    TForm& Form() const { return form_; }
+
     void SetOuterBounds(int left, int top, int width, int height)
     {
         outer_ = QSize(width, height);
@@ -73,6 +80,7 @@ private:
         return wanted.expandedTo(QSize(content.right() + 1, content.bottom() + 1) + bars);
     }
 
+    TForm& form_;
     QSize outer_, fitted_;
     std::optional<QSize> fittedFrame_;
 };
@@ -80,10 +88,42 @@ private:
 } // namespace
 
 struct TForm::Impl {
+    explicit Impl(TForm& form) : window(form) {}
+
+    // The image control a widget of this form shows, or null.
+    TImage* ImageOn(const QObject* object) const
+    {
+        for (const auto& [view, image] : images)
+            if (view == object)
+                return image;
+        return nullptr;
+    }
+
+    // The image control takes the focus, where it is a tab stop.
+    void Focus(const TImage* image) const
+    {
+        for (const auto& [view, known] : images)
+            if (known == image && view->focusPolicy() != Qt::NoFocus)
+                view->setFocus(Qt::OtherFocusReason);
+    }
+
+    // The ring lies on the focused image while it shows.
+    void RingFollows(QWidget* focus) { ring->Follow(ringShown && ImageOn(focus) ? focus : nullptr); }
+
+    void ShowRing(bool shown)
+    {
+        if (shown == ringShown)
+            return;
+        ringShown = shown;
+        RingFollows(QApplication::focusWidget());
+    }
+
     FormWindow window;
     QWidget* client = nullptr;
     MarksLayer* marks = nullptr;
     FocusRing* ring = nullptr;
+    bool ringShown = false;
+    std::vector<std::pair<QWidget*, TImage*>> images;
     std::string caption;
     int left = 0, top = 0, width = 320, height = 240;
     TColor color = clBtnFace;
@@ -92,52 +132,85 @@ struct TForm::Impl {
     QPointer<QWidget> lastFocus;
 };
 
-TForm::TForm(TComponent* owner) : TComponent(owner), impl_(std::make_unique<Impl>())
+TForm::TForm(TComponent* owner) : TComponent(owner), impl_(std::make_unique<Impl>(*this))
 {
-    impl_->client = new QWidget(&impl_->window);
-    impl_->client->setAutoFillBackground(true);
-    impl_->window.setCentralWidget(impl_->client);
-    impl_->marks = new MarksLayer(impl_->client, *this);
-    impl_->ring = new FocusRing(impl_->client);
-    SetBounds(impl_->left, impl_->top, impl_->width, impl_->height);
-    SetColor(impl_->color);
-    QObject::connect(qApp, &QApplication::focusChanged, &impl_->window, [impl = impl_.get()](QWidget*, QWidget* now) {
-        if (now && now->window() == &impl->window && Widgets::ImageOf(now))
+    Impl* impl = impl_.get();
+    impl->client = new QWidget(&impl->window);
+    impl->client->setAutoFillBackground(true);
+    impl->window.setCentralWidget(impl->client);
+    impl->marks = new MarksLayer(impl->client, *this, [impl](const QObject* object) { return impl->ImageOn(object); });
+    impl->ring = new FocusRing(impl->client);
+    SetBounds(impl->left, impl->top, impl->width, impl->height);
+    SetColor(impl->color);
+    QObject::connect(qApp, &QApplication::focusChanged, &impl->window, [impl](QWidget*, QWidget* now) {
+        if (now && impl->ImageOn(now))
             impl->lastFocus = now;
-        impl->ring->Follow(now);
+        impl->RingFollows(now);
     });
 }
 
 TForm::~TForm() { DestroyComponents(); }
 
-QWidget* Widgets::WindowOf(const TForm& form) { return &form.impl_->window; }
-QWidget* Widgets::ClientOf(const TForm& form) { return form.impl_->client; }
-FocusRing* Widgets::FocusRingOf(const TForm& form) { return form.impl_->ring; }
+namespace {
 
-void Widgets::RaiseOverlays(const TForm& form)
+// The form whose window holds the control, or null.
+TForm* FormOf(const QWidget& control)
 {
-    form.impl_->marks->raise();
-    form.impl_->ring->raise();
+    const auto* window = dynamic_cast<const FormWindow*>(control.window());
+    return window ? &window->Form() : nullptr;
 }
 
-bool Widgets::IsClient(const QObject* object)
+} // namespace
+
+QWidget* FormView::WindowOf(const TForm& form) { return &form.impl_->window; }
+QWidget* FormView::ClientOf(const TForm& form) { return form.impl_->client; }
+
+bool FormView::IsClient(const QObject* object)
 {
     const auto* window = object ? dynamic_cast<const FormWindow*>(object->parent()) : nullptr;
     return window && window->centralWidget() == object;
 }
 
-TImage* TForm::ActiveControl() const
+void FormView::Adopt(TForm& form, TImage& image, QWidget& view)
 {
-    if (TImage* focused = Widgets::ImageOf(impl_->window.focusWidget()))
-        return focused;
-    return Widgets::ImageOf(impl_->lastFocus);
+    TForm::Impl* impl = form.impl_.get();
+    impl->images.emplace_back(&view, &image);
+    QObject::connect(&view, &QObject::destroyed, &impl->window, [impl, gone = &view] {
+        std::erase_if(impl->images, [gone](const auto& known) { return known.first == gone; });
+    });
+    impl->marks->raise();
+    impl->ring->raise();
 }
 
-void TForm::SetActiveControl(TImage* control)
+void FormView::Moved(const QWidget& view)
 {
-    if (control)
-        control->SetFocus();
+    TForm* form = FormOf(view);
+    if (form && view.hasFocus())
+        form->impl_->RingFollows(QApplication::focusWidget());
 }
+
+void FormView::KeyPressed(const QWidget& control)
+{
+    if (TForm* form = FormOf(control))
+        form->impl_->ShowRing(true);
+}
+
+void FormView::Pressed(const QWidget& control)
+{
+    if (TForm* form = FormOf(control))
+        form->impl_->ShowRing(false);
+}
+
+bool FormView::FocusRingShown(const TForm& form) { return form.impl_->ringShown; }
+
+TImage* TForm::ActiveControl() const
+{
+    if (TImage* focused = impl_->ImageOn(impl_->window.focusWidget()))
+        return focused;
+    return impl_->ImageOn(impl_->lastFocus);
+}
+
+void TForm::SetActiveControl(TImage* control) { impl_->Focus(control); }
 
 bool TForm::KeyDown(TKey key, TShiftState shift)
 {
@@ -201,8 +274,7 @@ void TForm::SetMenu(TMainMenu* menu)
             // Chosen by keys, the command would leave the menu bar with the
             // focus once a modal box has come and gone; the focus goes home first.
             if (bar->hasFocus())
-                if (TImage* control = ActiveControl())
-                    control->SetFocus();
+                impl_->Focus(ActiveControl());
             item->Click();
         });
     }

@@ -55,24 +55,18 @@ struct TMark {
     TColor Color = clBlack;
 };
 
-enum TPenStyle { psSolid };
-enum TPenMode { pmCopy };
-enum TBrushStyle { bsSolid };
 // A fill stops at the border colour; no other mode is drawn.
 enum TFillStyle { fsBorder };
 
-// Lines are one pixel wide, solid and copied: the only pen the drawing knows,
-// so those properties read their fixed values and cannot be set.
+// Lines are one pixel wide, solid and copied, and fills solid: the only pen
+// and brush the drawing knows, so only their colours can be set.
 struct TPen {
     TColor Color = clBlack;
     static constexpr int Width = 1;
-    static constexpr TPenStyle Style = psSolid;
-    static constexpr TPenMode Mode = pmCopy;
 };
 
 struct TBrush {
     TColor Color = clWhite;
-    static constexpr TBrushStyle Style = bsSolid;
 };
 
 class TBitmap;
@@ -99,9 +93,6 @@ public:
 
     TColor Pixel(int x, int y) const;
     void SetPixel(int x, int y, TColor color);
-
-    int PenPosX() const { return penX_; }
-    int PenPosY() const { return penY_; }
 
 private:
     // Paints the clipped box [l, r) x [t, b) one word; a solid picture of that word stays as it is.
@@ -151,8 +142,6 @@ public:
         pixel = solidPixel_;
         return solid_;
     }
-    // Whether the two pictures read the same stored pixels.
-    bool SharesPixelsWith(const TBitmap& other) const { return data_ && data_ == other.data_; }
 
 private:
     friend class TCanvas;
@@ -178,8 +167,8 @@ private:
     TCanvas canvas_;
 };
 
-// Conversions between a colour and a stored pixel word. Inline, because a
-// quarter turn goes through them once for every pixel.
+// Conversions between a colour and a stored pixel word. Inline, because every
+// pixel read or written one at a time goes through one of them.
 inline std::uint32_t ColorToPixel(TColor color)
 {
     const TColor c = (static_cast<std::uint32_t>(color) >> 24) == 0xFFu ? ColorToRGB(color) : color;

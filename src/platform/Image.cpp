@@ -2,12 +2,13 @@
 // Image controls on Qt Widgets: their pictures on screen, the mouse rules and focus.
 #include "platform/Controls.h"
 
-#include "platform/Accessible.h"
+#include "platform/Announce.h"
+#include "platform/Form.h"
+#include "platform/Image.h"
 #include "platform/Keys.h"
-#include "platform/Overlays.h"
 #include "platform/Touch.h"
-#include "platform/Widgets.h"
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -64,6 +65,13 @@ bool IsModifierKey(int key)
     }
 }
 
+// The picture's pixels as an image that shares them; the picture must outlive it.
+QImage Pixels(const TBitmap& picture)
+{
+    return QImage(reinterpret_cast<const uchar*>(picture.Scanline(0)), picture.Width(), picture.Height(),
+                  picture.Width() * 4, QImage::Format_RGB32);
+}
+
 // Pixel art: at any screen scale each picture pixel stays one solid block. A
 // picture of one colour is that colour's fill, without reading its pixels.
 void DrawPicture(QPainter& painter, const TBitmap& picture)
@@ -75,16 +83,10 @@ void DrawPicture(QPainter& painter, const TBitmap& picture)
         return;
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(area, Widgets::Pixels(picture));
+    painter.drawImage(area, Pixels(picture));
 }
 
 } // namespace
-
-QImage Widgets::Pixels(const TBitmap& picture)
-{
-    return QImage(reinterpret_cast<const uchar*>(picture.Scanline(0)), picture.Width(), picture.Height(),
-                  picture.Width() * 4, QImage::Format_RGB32);
-}
 
 // Shows an image control's picture and turns Qt's mouse events into the
 // press and click rules the game expects.
@@ -115,7 +117,7 @@ protected:
             const auto* key = static_cast<QKeyEvent*>(event);
             // A modifier held for a click is not yet a sign of keyboard use.
             if (!IsModifierKey(key->key()))
-                Widgets::ShowFocusRing(true);
+                FormView::KeyPressed(*this);
             const TKey code = KeyOf(*key);
             if (code && owner_.form_ && owner_.form_->KeyDown(code, ShiftOf(*key)))
                 return true;
@@ -133,7 +135,7 @@ protected:
     {
         if (FromTouch(event))
             return;
-        Widgets::ShowFocusRing(false);
+        FormView::Pressed(*this);
         Press(event, false);
     }
 
@@ -141,7 +143,7 @@ protected:
     {
         if (FromTouch(event))
             return;
-        Widgets::ShowFocusRing(false);
+        FormView::Pressed(*this);
         // Qt also reports a quick press on a neighbouring control as a double
         // click; only a second press on the same control counts as one.
         const bool same = lastPress == this && lastButton == event->button();
@@ -197,19 +199,19 @@ private:
 };
 
 TImage::TImage(TForm* owner)
-    : TComponent(owner), form_(owner), view_(new View(*this, owner ? Widgets::ClientOf(*owner) : nullptr))
+    : TComponent(owner), form_(owner), view_(new View(*this, owner ? FormView::ClientOf(*owner) : nullptr))
 {
     view_->setGeometry(left_, top_, width_, height_);
     view_->show();
     if (owner)
-        Widgets::RaiseOverlays(*owner);
+        FormView::Adopt(*owner, *this, *view_);
 }
 
 TImage::~TImage() { delete view_; }
 
-QWidget* Widgets::Of(const TImage& image) { return image.view_; }
+QWidget* ImageView::Of(const TImage& image) { return image.view_; }
 
-TImage* Widgets::ImageOf(const QObject* object)
+TImage* ImageView::ImageOf(const QObject* object)
 {
     const auto* view = dynamic_cast<const TImage::View*>(object);
     return view ? &view->Owner() : nullptr;
@@ -223,8 +225,7 @@ void TImage::SetBounds(int left, int top, int width, int height)
     height_ = height;
     view_->setGeometry(left, top, width, height);
     view_->UpdateOpaque();
-    if (form_ && view_->hasFocus())
-        Widgets::FocusRingOf(*form_)->Follow(view_);
+    FormView::Moved(*view_);
 }
 
 void TImage::SetCursor(TCursor cursor)
@@ -246,8 +247,6 @@ void TImage::SetAccessibleDescription(const std::string& description)
     description_ = description;
     NotifyDescriptionChanged(view_);
 }
-
-std::string TImage::AccessibleName() const { return view_->accessibleName().toStdString(); }
 
 void TImage::SetAccessibleMembers(const std::vector<TImage*>& members)
 {

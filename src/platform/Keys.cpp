@@ -47,12 +47,6 @@ TKey KeyOf(const QKeyEvent& event)
         return vkReturn;
     case Qt::Key_Shift:
         return vkShift;
-    case Qt::Key_Control:
-        return vkControl;
-    case Qt::Key_Alt:
-        return vkMenu;
-    case Qt::Key_Escape:
-        return vkEscape;
     case Qt::Key_Space:
         return vkSpace;
     case Qt::Key_Left:

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The message box and the error box: captioned with the application's title,
 // centred on the screen frame and all, offering to be moved and closed only.
-#include "platform/Controls.h"
+#include "platform/MessageBox.h"
 
+#include "platform/Controls.h"
+#include "platform/Form.h"
 #include "platform/Touch.h"
-#include "platform/Widgets.h"
 #include "platform/X11.h"
 
 #include <QAccessible>
@@ -14,13 +15,13 @@
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -32,7 +33,7 @@ namespace {
 
 QWidget* MainWindow()
 {
-    return Application && Application->MainForm() ? Widgets::WindowOf(*Application->MainForm()) : nullptr;
+    return Application && Application->MainForm() ? FormView::WindowOf(*Application->MainForm()) : nullptr;
 }
 
 QRect ScreenArea(const QWidget* near)
@@ -43,9 +44,9 @@ QRect ScreenArea(const QWidget* near)
 
 QPointer<QWidget> openBox;
 
-// A box that keeps its frame centred on the screen: placed before it is shown
-// with the frame the window manager says it will give, and placed again
-// should the frame turn out otherwise.
+// A box that keeps its frame centred on the screen: placed with the frame the
+// window manager tells, or the likeliest one while it has not told, and placed
+// again should the frame turn out otherwise. The event loop runs throughout.
 class MessageBox : public QDialog {
 public:
     explicit MessageBox(QWidget* parent)
@@ -67,16 +68,48 @@ public:
         // whatever cursor it showed at that moment.
         create();
         X11OfferMoveAndCloseOnly(*this);
-        // Where the window manager does not tell beforehand, the main window's
-        // frame is the likeliest, and the watch corrects it once the box shows.
-        placedFrame_ = X11ExpectedFrame(*this).value_or(parentWidget() ? FrameMargins(*parentWidget()) : QMargins());
         // Some window managers tell the frame only once the box is shown,
         // and without moving it, so that Qt reports no change.
         frameWatch_ = X11WatchFrame(*this, [this](const QMargins& frame) {
             told_ = true;
+            toldFrame = frame;
             Reframe(frame);
+            if (waiting_)
+                ShowNow();
         });
+        // Placed where the likeliest frame puts it: the one the window manager
+        // told for an earlier box, else the main window's. The frame it tells
+        // once the box shows corrects it.
+        placedFrame_ = toldFrame.value_or(parentWidget() ? FrameMargins(*parentWidget()) : QMargins());
+        // Only the first box needs to ask: every box gets the same frame.
+        asked_ = !toldFrame && managerAnswers && X11AskForFrame(*this);
         Place();
+    }
+
+    // Shows the box now or, where the window manager was asked for its frame,
+    // once it has answered or failed to answer in time; the event loop runs
+    // meanwhile. One that failed is not asked again.
+    void ShowWhenPlaced()
+    {
+        if (!asked_) {
+            ShowNow();
+            return;
+        }
+        waiting_ = true;
+        QTimer::singleShot(FrameAnswerMs, this, [this] {
+            if (!waiting_)
+                return;
+            managerAnswers = false;
+            ShowNow();
+        });
+    }
+
+    // Closed before it showed, as when the main window closes meanwhile: it never shows.
+    void done(int result) override
+    {
+        waiting_ = false;
+        closed_ = true;
+        QDialog::done(result);
     }
 
 protected:
@@ -117,6 +150,17 @@ private:
         Place();
     }
 
+    void ShowNow()
+    {
+        waiting_ = false;
+        if (closed_)
+            return;
+        show();
+        // Qt does not know the box as modal on Wayland, so it would not activate it there.
+        if (!isModal())
+            activateWindow();
+    }
+
     void Place()
     {
         const QRect area = ScreenArea(parentWidget());
@@ -128,9 +172,19 @@ private:
         setGeometry(QRect(corner + QPoint(placedFrame_.left(), placedFrame_.top()), size()));
     }
 
+    // A window manager that answers does so at once; one that answers only
+    // later, or never, holds the box back no longer than this.
+    static constexpr int FrameAnswerMs = 200;
+    // The frame the window manager told for a box, and whether it answers in time.
+    static inline std::optional<QMargins> toldFrame;
+    static inline bool managerAnswers = true;
+
     QMargins placedFrame_;
     // Whether the window manager has set the frame's extents on the box.
     bool told_ = false;
+    // Whether it was asked for them, and whether the box waits for the answer to show.
+    bool asked_ = false, waiting_ = false;
+    bool closed_ = false;
     std::unique_ptr<QObject> frameWatch_;
 };
 
@@ -244,18 +298,16 @@ QSize TextSize(const QLabel& label, const QString& text, int widest)
     return {width, label.heightForWidth(width)};
 }
 
-} // namespace
-
-void ShowMessage(const std::string& text)
+// Runs the box with its caption and text until it is closed.
+void RunBox(const QString& caption, const QString& text)
 {
     static const bool factory = (QAccessible::installFactory(MessageBoxFactory), true);
     (void)factory;
 
     MessageBox box(MainWindow());
-    const QString caption = QString::fromStdString(Application ? Application->Title : std::string());
     box.setWindowTitle(caption);
 
-    auto* label = new QLabel(QString::fromStdString(text), &box);
+    auto* label = new QLabel(text, &box);
     label->setWordWrap(true);
     label->setFixedSize(TextSize(*label, label->text(), ScreenArea(MainWindow()).width() / 2));
 
@@ -291,26 +343,21 @@ void ShowMessage(const std::string& text)
     Touch::EndAll();
     // Esc, the close box and the window manager's close all reject the
     // dialog; like OK, each closes the box and the caller goes on.
-    if (box.isModal()) {
-        box.exec();
-        openBox = nullptr;
-        return;
-    }
-    BlockedWhileOpen blocked(box);
     QEventLoop loop;
     QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
-    box.show();
-    box.activateWindow();
+    // Until it shows, and on Wayland also after, the box holds back the other windows itself.
+    BlockedWhileOpen blocked(box);
+    box.ShowWhenPlaced();
     loop.exec();
     openBox = nullptr;
 }
 
-QWidget* Widgets::OpenMessageBox() { return openBox; }
+QString Caption() { return QString::fromStdString(Application ? Application->Title : std::string()); }
 
-void TApplication::ShowException(const std::exception& error)
-{
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title), QString::fromUtf8(error.what()),
-                    QMessageBox::Ok, MainWindow());
-    Touch::EndAll();
-    box.exec();
-}
+} // namespace
+
+void ShowMessage(const std::string& text) { RunBox(Caption(), QString::fromStdString(text)); }
+
+QWidget* OpenMessageBox() { return openBox; }
+
+void TApplication::ShowException(const std::exception& error) { RunBox(Caption(), QString::fromUtf8(error.what())); }

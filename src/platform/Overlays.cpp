@@ -2,9 +2,6 @@
 // What a form draws over its images: the focus ring and the marks.
 #include "platform/Overlays.h"
 
-#include "platform/Widgets.h"
-
-#include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -14,8 +11,6 @@
 #include <utility>
 
 namespace {
-
-bool focusRingShown = false;
 
 // Two bands, light outside and dark inside, so that one of them stands out on any picture.
 constexpr int RingBand = 2;
@@ -43,13 +38,13 @@ FocusRing::FocusRing(QWidget* client) : QWidget(client)
     setGeometry(QRect());
 }
 
-void FocusRing::Follow(QWidget* focus)
+void FocusRing::Follow(QWidget* image)
 {
-    const bool on = focusRingShown && focus && focus->parentWidget() == parentWidget() && Widgets::ImageOf(focus);
-    if (on && geometry() != focus->geometry()) {
+    const bool on = image != nullptr;
+    if (on && geometry() != image->geometry()) {
         // Moved, it is repainted where it was and where it is.
         on_ = true;
-        setGeometry(focus->geometry());
+        setGeometry(image->geometry());
     } else if (on != on_) {
         on_ = on;
         update();
@@ -64,19 +59,8 @@ void FocusRing::paintEvent(QPaintEvent*)
     DrawFocusRing(painter, rect());
 }
 
-bool Widgets::FocusRingShown() { return focusRingShown; }
-
-void Widgets::ShowFocusRing(bool shown)
-{
-    if (shown == focusRingShown)
-        return;
-    focusRingShown = shown;
-    QWidget* focus = QApplication::focusWidget();
-    if (const TImage* image = ImageOf(focus); image && image->form_)
-        FocusRingOf(*image->form_)->Follow(focus);
-}
-
-MarksLayer::MarksLayer(QWidget* client, const TForm& form) : QWidget(client), form_(form)
+MarksLayer::MarksLayer(QWidget* client, const TForm& form, std::function<const TImage*(const QObject*)> imageOf)
+    : QWidget(client), form_(form), imageOf_(std::move(imageOf))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -93,7 +77,7 @@ void MarksLayer::Show(bool shown)
     QRect images;
     if (shown)
         for (const QObject* child : parentWidget()->children())
-            if (Widgets::ImageOf(child))
+            if (imageOf_(child))
                 images |= static_cast<const QWidget*>(child)->geometry();
     setGeometry(images);
 }
@@ -128,7 +112,7 @@ void MarksLayer::paintEvent(QPaintEvent* event)
         const auto* view = static_cast<const QWidget*>(child);
         if (view->isHidden() || !view->geometry().intersects(area))
             continue;
-        const TImage* image = Widgets::ImageOf(view);
+        const TImage* image = imageOf_(view);
         if (!image || !image->Picture())
             continue;
         const std::size_t count = std::min(form_.OnMarks(*image, marks), marks.size());

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 // The ring around the focused image while the keys are in use: one widget
@@ -16,9 +17,8 @@ class FocusRing : public QWidget {
 public:
     explicit FocusRing(QWidget* client);
 
-    // Lies on `focus` while the ring shows and `focus` is an image of this
-    // client; else draws nothing where it last lay.
-    void Follow(QWidget* focus);
+    // Lies on the image, one of this client's; with none, draws nothing where it last lay.
+    void Follow(QWidget* image);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,7 +32,8 @@ private:
 // so they follow the picture as it is then.
 class MarksLayer : public QWidget {
 public:
-    MarksLayer(QWidget* client, const TForm& form);
+    // `imageOf` tells the image control a child of the client shows, or null.
+    MarksLayer(QWidget* client, const TForm& form, std::function<const TImage*(const QObject*)> imageOf);
 
     bool Shown() const { return shown_; }
     void Show(bool shown);
@@ -50,6 +51,7 @@ private:
         QImage image;
     };
     const TForm& form_;
+    std::function<const TImage*(const QObject*)> imageOf_;
     bool shown_ = false;
     std::vector<Ink> inks_;
 };

@@ -4,7 +4,7 @@
 // them all without an effect.
 #include "platform/Touch.h"
 
-#include "platform/Widgets.h"
+#include "platform/Form.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -137,7 +137,7 @@ void Press(QWidget& control, const QEventPoint& point, const TouchActions& actio
         return;
     }
     WatchForCancel(control);
-    Widgets::ShowFocusRing(false);
+    FormView::Pressed(control);
     if (control.focusPolicy() != Qt::NoFocus)
         control.setFocus(Qt::MouseFocusReason);
     f.focus = QApplication::focusWidget();

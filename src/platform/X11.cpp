@@ -12,11 +12,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -258,18 +257,17 @@ void X11OfferMoveAndCloseOnly(QWidget& window)
     xcb_flush(connection);
 }
 
-std::optional<QMargins> X11ExpectedFrame(QWidget& window)
+bool X11AskForFrame(QWidget& window)
 {
     xcb_connection_t* connection = Connection();
     const xcb_window_t id = static_cast<xcb_window_t>(window.internalWinId());
     if (!connection || !id)
-        return std::nullopt;
+        return false;
     const xcb_window_t root = RootOf(connection);
     const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t extents = Atom(connection, "_NET_FRAME_EXTENTS");
     const auto supported = Cardinals(connection, root, Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
     if (!supported || std::find(supported->begin(), supported->end(), request) == supported->end())
-        return std::nullopt;
+        return false;
 
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -279,16 +277,7 @@ std::optional<QMargins> X11ExpectedFrame(QWidget& window)
     xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
-
-    // A window manager that answers does so at once; a short bounded wait
-    // keeps one that answers only later, or never, from holding the box back.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    do {
-        if (const auto frame = FrameExtents(connection, id, extents))
-            return frame;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    } while (std::chrono::steady_clock::now() < end);
-    return std::nullopt;
+    return true;
 }
 
 std::unique_ptr<QObject> X11WatchFrame(QWidget& window, std::function<void(const QMargins&)> changed)

@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QAbstractNativeEventFilter;
 class QMargins;
@@ -27,10 +26,11 @@ std::unique_ptr<QAbstractNativeEventFilter> MakeX11CloseFilter(std::function<QWi
 // closed and nothing else. Does nothing off X11.
 void X11OfferMoveAndCloseOnly(QWidget& window);
 
-// The frame the window manager will put around the created, unmapped window,
-// asked of it before the window is shown; nothing off X11, or where the window
-// manager cannot or does not tell.
-std::optional<QMargins> X11ExpectedFrame(QWidget& window);
+// Asks the window manager for the frame it will put around the created,
+// unmapped window, without waiting: the answer, if it comes, is the frame that
+// X11WatchFrame reports. False where nothing was asked: off X11, or where the
+// window manager does not offer to tell.
+bool X11AskForFrame(QWidget& window);
 
 // Calls `changed` with the frame each time the window manager sets the
 // created window's frame anew, for as long as the returned object lives;

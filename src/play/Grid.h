@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 class TImage;
@@ -15,11 +16,17 @@ extern std::array<std::uint8_t, 10> TraySlots;
 extern std::int32_t BoardSelection;
 extern std::int32_t TraySelection;
 
+// Every routine that takes a cell index asks this first, so that any other index
+// changes nothing. Treated as unsigned, so 0, every negative value and everything above 9 fail.
+inline bool IsCellIndex(std::int32_t k) { return static_cast<std::uint32_t>(k) - 1u < 9u; }
+
 struct Grid {
     std::array<std::uint8_t, 10>& Slots;
     std::int32_t& Selection;
+    // The grid's cells by cell index 1..9, as the main window hands them over.
+    std::array<TImage*, 10>& Cells;
     // The cell that shows index k, or null for an index outside 1..9.
-    TImage* (*Cell)(std::int32_t k);
+    TImage* Cell(std::int32_t k) const { return IsCellIndex(k) ? Cells[static_cast<std::size_t>(k)] : nullptr; }
 };
 
 const Grid& Board();
@@ -30,6 +37,6 @@ const Grid& Other(const Grid& grid);
 // The silver backdrop behind the tray's cells.
 TImage* TrayBackdrop();
 
-// Every routine that takes a cell index asks this first, so that any other index
-// changes nothing. Treated as unsigned, so 0, every negative value and everything above 9 fail.
-inline bool IsCellIndex(std::int32_t k) { return static_cast<std::uint32_t>(k) - 1u < 9u; }
+// The main window hands over its 18 cells, p1..p9 and c1..c9, and the tray's
+// backdrop before anything reaches them; the routines reach them through these.
+void UseCells(const std::array<TImage*, 9>& board, const std::array<TImage*, 9>& tray, TImage* trayBackdrop);

@@ -2,7 +2,7 @@
 // The marks over the cells as a screen at scale 2 shows them, against shapes recorded here.
 #include "Game.h"
 
-#include "platform/Widgets.h"
+#include "platform/Form.h"
 
 #include <QImage>
 #include <QWidget>
@@ -38,7 +38,7 @@ constexpr int Places[4][2] = {{47, 4}, {4, 47}, {90, 47}, {47, 90}};
 // The client area as a screen at scale 2 shows it.
 QImage Screen()
 {
-    QWidget* client = Widgets::ClientOf(*Form1);
+    QWidget* client = FormView::ClientOf(*Form1);
     QImage shot(ClientSize * Scale, QImage::Format_RGB32);
     shot.setDevicePixelRatio(Scale);
     shot.fill(0);

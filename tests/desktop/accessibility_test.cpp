@@ -3,7 +3,7 @@
 #include "Game.h"
 
 #include "play/Describing.h"
-#include "platform/Widgets.h"
+#include "platform/Image.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -17,7 +17,7 @@ using Accessibility = GameTest;
 // Read the way assistive technology reads them, not through the game's own getters.
 std::string Heard(TImage* cell, QAccessible::Text what)
 {
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(Widgets::Of(*cell));
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(ImageView::Of(*cell));
     return face ? face->text(what).toStdString() : std::string("<no accessible interface>");
 }
 
@@ -75,7 +75,7 @@ TEST_F(Accessibility, DescriptionsFollowSelectionMoveAndTurn)
         // A screen reader finds selected the one cell that shows the mark.
         for (const Grid* grid : {&Board(), &Tray()})
             for (std::int32_t k = 1; k <= 9; ++k)
-                EXPECT_EQ(QAccessible::queryAccessibleInterface(Widgets::Of(*grid->Cell(k)))->state().selected,
+                EXPECT_EQ(QAccessible::queryAccessibleInterface(ImageView::Of(*grid->Cell(k)))->state().selected,
                           grid->Selection == k)
                     << grid->Cell(k)->Name << " after " << step.action;
         EXPECT_EQ(DescriptionOf(Tray().Cell(3)), step.tray3) << "after " << step.action;
@@ -102,7 +102,7 @@ TEST_F(Accessibility, DescribingACellChangesNoPixel)
 
 namespace {
 
-QAccessibleInterface* Face(TImage* image) { return QAccessible::queryAccessibleInterface(Widgets::Of(*image)); }
+QAccessibleInterface* Face(TImage* image) { return QAccessible::queryAccessibleInterface(ImageView::Of(*image)); }
 
 } // namespace
 

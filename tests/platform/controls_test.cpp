@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The window layer: mouse rules, stacking, cursors, the form and the message boxes.
 #include "platform/Controls.h"
-#include "platform/Widgets.h"
+#include "platform/Form.h"
+#include "platform/Image.h"
+#include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +14,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -61,13 +62,13 @@ protected:
         recorder.Attach(b, "b");
         form->DoCreate();
         form->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Widgets::WindowOf(*form)));
-        window = Widgets::WindowOf(*form)->windowHandle();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(FormView::WindowOf(*form)));
+        window = FormView::WindowOf(*form)->windowHandle();
     }
     void TearDown() override { delete form; }
 
     // A point of the client area in the window's coordinates, where input arrives.
-    QPoint At(int x, int y) const { return Widgets::ClientOf(*form)->mapTo(Widgets::WindowOf(*form), QPoint(x, y)); }
+    QPoint At(int x, int y) const { return FormView::ClientOf(*form)->mapTo(FormView::WindowOf(*form), QPoint(x, y)); }
 
     TForm* form = nullptr;
     TImage* a = nullptr;
@@ -129,7 +130,7 @@ TEST_F(Controls, AQuickPressOnAnotherControlIsAnOrdinaryPressAndClick)
 {
     QTest::mouseClick(window, Qt::LeftButton, {}, At(15, 15));
     // Qt reports the second press as a double click on whatever lies under it.
-    QWidget* target = Widgets::Of(*b);
+    QWidget* target = ImageView::Of(*b);
     const QPoint local(3, 4), global = target->mapToGlobal(local);
     QMouseEvent press(QEvent::MouseButtonDblClick, local, local, global, Qt::LeftButton, Qt::LeftButton, {});
     QApplication::sendEvent(target, &press);
@@ -142,8 +143,8 @@ TEST_F(Controls, NoContextMenuOpensAnywhere)
 {
     for (QPoint p : {At(15, 15), At(200, 200), QPoint(5, 5)}) {
         QTest::mouseClick(window, Qt::RightButton, {}, p);
-        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, p, Widgets::WindowOf(*form)->mapToGlobal(p));
-        QApplication::sendEvent(Widgets::WindowOf(*form), &menuKey);
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, p, FormView::WindowOf(*form)->mapToGlobal(p));
+        QApplication::sendEvent(FormView::WindowOf(*form), &menuKey);
         QApplication::processEvents();
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -158,7 +159,10 @@ TEST_F(Controls, AFailureInAHandlerIsShownAndTheProgramGoesOn)
     std::string title, text;
     WhenModal([&](QWidget* box) {
         title = box->windowTitle().toStdString();
-        text = static_cast<QMessageBox*>(box)->text().toStdString();
+        const QLabel* label = box->findChild<QLabel*>();
+        text = label ? label->text().toStdString() : std::string();
+        // The help's own box, not one of the toolkit's.
+        EXPECT_EQ(box, OpenMessageBox());
         box->close();
     });
     QTest::mouseClick(window, Qt::LeftButton, {}, At(15, 15));
@@ -176,14 +180,14 @@ TEST_F(Controls, ImagesMakeAWhitePictureOfTheirSizeOnFirstUseAndRepaint)
     EXPECT_EQ(a->Picture()->Width(), 20);
     EXPECT_EQ(a->Picture()->Height(), 20);
     EXPECT_EQ(a->Canvas()->Pixel(0, 0), clWhite);
-    const QImage shown = Widgets::Of(*a)->grab().toImage();
+    const QImage shown = ImageView::Of(*a)->grab().toImage();
     EXPECT_EQ(shown.pixelColor(3, 3), QColor(255, 0, 0));
     EXPECT_EQ(shown.pixelColor(4, 4), QColor(255, 255, 255));
 }
 
 TEST_F(Controls, APictureOfOneColourOrDrawnFromAnotherShowsExactlyItsPixels)
 {
-    QWidget* client = Widgets::ClientOf(*form);
+    QWidget* client = FormView::ClientOf(*form);
     const QColor face = client->palette().color(QPalette::Window);
     // Without a picture a control shows what lies beneath it.
     EXPECT_EQ(client->grab().toImage().pixelColor(15, 15), face);
@@ -216,9 +220,9 @@ TEST_F(Controls, APictureOfOneColourOrDrawnFromAnotherShowsExactlyItsPixels)
 TEST_F(Controls, CursorsMapToTheHandAndTheOrdinaryArrow)
 {
     a->SetCursor(crHandPoint);
-    EXPECT_EQ(Widgets::Of(*a)->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(ImageView::Of(*a)->cursor().shape(), Qt::PointingHandCursor);
     a->SetCursor(crDefault);
-    EXPECT_FALSE(Widgets::Of(*a)->testAttribute(Qt::WA_SetCursor));
+    EXPECT_FALSE(ImageView::Of(*a)->testAttribute(Qt::WA_SetCursor));
     EXPECT_EQ(a->Cursor(), crDefault);
 }
 
@@ -235,17 +239,17 @@ TEST(Form, StoredPropertiesMenuAndCreateBeforeShow)
     menu->Add(item);
     form.SetMenu(menu);
     bool visibleAtCreate = true;
-    form.OnCreate = [&](TObject*) { visibleAtCreate = Widgets::WindowOf(form)->isVisible(); };
+    form.OnCreate = [&](TObject*) { visibleAtCreate = FormView::WindowOf(form)->isVisible(); };
     form.DoCreate();
     form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Widgets::WindowOf(form)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FormView::WindowOf(form)));
 
     EXPECT_FALSE(visibleAtCreate);
-    EXPECT_EQ(Widgets::WindowOf(form)->windowTitle().toStdString(), "Vorlo");
-    EXPECT_EQ(Widgets::WindowOf(form)->frameGeometry(), QRect(51, 75, 708, 417));
-    EXPECT_EQ(Widgets::ClientOf(form)->palette().color(QPalette::Window).rgb() & 0xFFFFFF,
+    EXPECT_EQ(FormView::WindowOf(form)->windowTitle().toStdString(), "Vorlo");
+    EXPECT_EQ(FormView::WindowOf(form)->frameGeometry(), QRect(51, 75, 708, 417));
+    EXPECT_EQ(FormView::ClientOf(form)->palette().color(QPalette::Window).rgb() & 0xFFFFFF,
               ColorToPixel(clBtnFace) & 0xFFFFFF);
-    QMenuBar* bar = static_cast<QMainWindow*>(Widgets::WindowOf(form))->menuBar();
+    QMenuBar* bar = static_cast<QMainWindow*>(FormView::WindowOf(form))->menuBar();
     ASSERT_EQ(bar->actions().size(), 1);
     EXPECT_EQ(bar->actions()[0]->text().toStdString(), "Βοήθεια");
     EXPECT_EQ(bar->actions()[0]->menu(), nullptr);
@@ -257,14 +261,14 @@ TEST(Form, PropertiesSetWhileShownTakeEffect)
 {
     TForm form(Application);
     form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Widgets::WindowOf(form)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FormView::WindowOf(form)));
     form.SetCaption("Vorlo");
     form.SetBounds(40, 30, 500, 200);
     form.SetColor(clSilver);
-    QWidget* window = Widgets::WindowOf(form);
+    QWidget* window = FormView::WindowOf(form);
     EXPECT_EQ(window->windowTitle().toStdString(), "Vorlo");
     EXPECT_EQ(window->frameGeometry(), QRect(40, 30, 500, 200));
-    EXPECT_EQ(Widgets::ClientOf(form)->palette().color(QPalette::Window).rgb() & 0xFFFFFF, 0xC0C0C0u);
+    EXPECT_EQ(FormView::ClientOf(form)->palette().color(QPalette::Window).rgb() & 0xFFFFFF, 0xC0C0C0u);
     EXPECT_EQ(form.Caption(), "Vorlo");
     EXPECT_EQ(form.Width(), 500);
 }
@@ -399,7 +403,7 @@ TEST_F(Controls, TheRingShowsFromAKeyPressUntilAMousePressAndLiesOnTop)
     // Across the column that a shares with b, which lies on top: a's last two
     // columns carry the white band, the two before them the black one.
     auto row = [&] {
-        const QImage shot = Widgets::ClientOf(*form)->grab().toImage();
+        const QImage shot = FormView::ClientOf(*form)->grab().toImage();
         std::string out;
         for (int x = 24; x <= 30; ++x) {
             const QRgb p = shot.pixel(x, 15) & 0xFFFFFF;
@@ -415,7 +419,7 @@ TEST_F(Controls, TheRingShowsFromAKeyPressUntilAMousePressAndLiesOnTop)
     QTest::mouseClick(window, Qt::LeftButton, {}, At(40, 15));
     EXPECT_TRUE(b->Focused()) << "a press moves the focus";
     EXPECT_EQ(row(), plain) << "and hides the ring";
-    EXPECT_FALSE(Widgets::FocusRingShown());
+    EXPECT_FALSE(FormView::FocusRingShown(*form));
 }
 
 TEST_F(Controls, TheRingAndTheMarksTakeNoPressAndAScreenReaderFindsNeither)
@@ -430,33 +434,33 @@ TEST_F(Controls, TheRingAndTheMarksTakeNoPressAndAScreenReaderFindsNeither)
     };
     form->ShowMarks(true);
     QTest::keyClick(window, Qt::Key_X);
-    ASSERT_TRUE(Widgets::FocusRingShown());
+    ASSERT_TRUE(FormView::FocusRingShown(*form));
     // On a's ring, on b's mark, and on a's edge beneath both the ring and b.
     QTest::mouseClick(window, Qt::LeftButton, {}, At(10, 10));
     QTest::mouseClick(window, Qt::RightButton, {}, At(38, 19));
     EXPECT_EQ(recorder.events, (Events{"a down L 0,0", "a click", "b down R 9,9"}));
-    QWidget* client = Widgets::ClientOf(*form);
-    EXPECT_EQ(client->childAt(At(38, 19) - client->mapTo(Widgets::WindowOf(*form), QPoint())), Widgets::Of(*b));
+    QWidget* client = FormView::ClientOf(*form);
+    EXPECT_EQ(client->childAt(At(38, 19) - client->mapTo(FormView::WindowOf(*form), QPoint())), ImageView::Of(*b));
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(client);
     ASSERT_EQ(face->childCount(), 2);
-    EXPECT_EQ(face->child(0)->object(), Widgets::Of(*a));
-    EXPECT_EQ(face->child(1)->object(), Widgets::Of(*b));
+    EXPECT_EQ(face->child(0)->object(), ImageView::Of(*a));
+    EXPECT_EQ(face->child(1)->object(), ImageView::Of(*b));
 }
 
 namespace {
 
-QAccessibleInterface* Face(TImage* image) { return QAccessible::queryAccessibleInterface(Widgets::Of(*image)); }
+QAccessibleInterface* Face(TImage* image) { return QAccessible::queryAccessibleInterface(ImageView::Of(*image)); }
 
 } // namespace
 
 TEST_F(Controls, EachMemberOfAGroupReachesAsFarAsAPressOnItDoes)
 {
-    const QRect whole(Widgets::Of(*a)->mapToGlobal(QPoint(0, 0)), QSize(20, 20));
+    const QRect whole(ImageView::Of(*a)->mapToGlobal(QPoint(0, 0)), QSize(20, 20));
     EXPECT_EQ(Face(a)->rect(), whole) << "an image in no group";
     // A third image beneath both stands for them as their group; b lies on a.
     TImage* group = new TImage(form);
     group->SetBounds(0, 0, 60, 40);
-    Widgets::Of(*group)->lower();
+    ImageView::Of(*group)->lower();
     group->SetAccessibleMembers({a, b});
     QAccessibleInterface* g = Face(group);
     EXPECT_EQ(Face(a)->rect(), whole.adjusted(0, 0, -1, 0));
@@ -464,7 +468,7 @@ TEST_F(Controls, EachMemberOfAGroupReachesAsFarAsAPressOnItDoes)
     EXPECT_EQ(g->rect().size(), QSize(60, 40));
     // Whoever takes the first member in order whose extents hold a point
     // finds what the hit test finds there, and that is what a press reaches.
-    const QPoint origin = Widgets::ClientOf(*form)->mapToGlobal(QPoint(0, 0));
+    const QPoint origin = FormView::ClientOf(*form)->mapToGlobal(QPoint(0, 0));
     for (int x = 8; x <= 51; ++x)
         for (int y = 8; y <= 31; ++y) {
             const QPoint at = origin + QPoint(x, y);

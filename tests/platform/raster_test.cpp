@@ -96,8 +96,10 @@ TEST_P(LineTo, PaintsFromStartAndLeavesOutTheEnd)
     b->Canvas()->MoveTo(c.x0, c.y0);
     b->Canvas()->LineTo(c.x1, c.y1);
     EXPECT_EQ(PixelsOf(*b, clBlack), Points(c.pixels.begin(), c.pixels.end()));
-    EXPECT_EQ(b->Canvas()->PenPosX(), c.x1);
-    EXPECT_EQ(b->Canvas()->PenPosY(), c.y1);
+    // The next line starts where this one ended: one step on paints that point alone.
+    b->Canvas()->FillRect(Rect(0, 0, 12, 12));
+    b->Canvas()->LineTo(c.x1 + 1, c.y1);
+    EXPECT_EQ(PixelsOf(*b, clBlack), (Points{{c.x1, c.y1}}));
 }
 
 // One case per octant, plus the axes and a zero-length line.

@@ -197,6 +197,9 @@ TEST(LeanStorage, ARowPointerSpansThePictureAndStaysPutUntilAWrite)
 
 namespace {
 
+// Whether the two pictures read their rows from the same stored pixels.
+bool ReadTheSamePixels(const TBitmap& a, const TBitmap& b) { return a.Scanline(0) == b.Scanline(0); }
+
 // Ways to write into a picture, each as a turn, a mark or a drawing would.
 struct Writer {
     const char* name;
@@ -247,7 +250,7 @@ TEST(SharedPixels, AWholeDrawSharesUntilEitherPictureWrites)
             auto source = Pattern(5, 4);
             auto copy = Picture(5, 4);
             copy->Canvas()->Draw(0, 0, *source);
-            ASSERT_TRUE(copy->SharesPixelsWith(*source));
+            ASSERT_TRUE(ReadTheSamePixels(*copy, *source));
             const Words before = WordsOf(*source);
             ASSERT_EQ(WordsOf(*copy), before);
 
@@ -260,7 +263,7 @@ TEST(SharedPixels, AWholeDrawSharesUntilEitherPictureWrites)
             w.write(written);
             EXPECT_EQ(WordsOf(other), before) << "the other picture must keep its pixels";
             EXPECT_EQ(WordsOf(written), WordsOf(*plain));
-            EXPECT_FALSE(written.SharesPixelsWith(other));
+            EXPECT_FALSE(ReadTheSamePixels(written, other));
         }
 }
 
@@ -275,7 +278,7 @@ TEST(SharedPixels, ManyCopiesOfOnePictureEachKeepWhatTheyWereDrawnFrom)
     // A copy of a copy shares too.
     auto second = Picture(5, 4);
     second->Canvas()->Draw(0, 0, *cells[0]);
-    EXPECT_TRUE(second->SharesPixelsWith(*tile));
+    EXPECT_TRUE(ReadTheSamePixels(*second, *tile));
     const Words original = WordsOf(*tile);
 
     // The tile changes in place; only a cell drawn again shows the change.
@@ -312,7 +315,7 @@ TEST(SharedPixels, OnlyAWholeDrawOfTheSameSizeShares)
         SCOPED_TRACE(d.name);
         auto target = Picture(d.w, d.h);
         target->Canvas()->Draw(d.x, d.y, *source);
-        EXPECT_FALSE(target->SharesPixelsWith(*source));
+        EXPECT_FALSE(ReadTheSamePixels(*target, *source));
         source->Scanline(1)[1] ^= 0x00FFFFFFu;
         const std::uint32_t shown = std::as_const(*target).Scanline(1 + d.y)[1 + d.x];
         EXPECT_NE(shown, std::as_const(*source).Scanline(1)[1]) << "the copy must not follow the source";

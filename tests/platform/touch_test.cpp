@@ -5,7 +5,9 @@
 #include "Game.h"
 
 #include "platform/Touch.h"
-#include "platform/Widgets.h"
+#include "platform/Form.h"
+#include "platform/Image.h"
+#include "platform/MessageBox.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -21,7 +23,7 @@ protected:
     {
         GameTest::SetUp();
         Form1->Show();
-        window_ = Widgets::WindowOf(*Form1);
+        window_ = FormView::WindowOf(*Form1);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
     }
     void TearDown() override
@@ -30,7 +32,13 @@ protected:
         delete screen_;
     }
     QTest::QTouchEventWidgetSequence Fingers() { return QTest::touchEvent(window_, screen_); }
-    static QWidget* View(TImage* cell) { return Widgets::Of(*cell); }
+    static QWidget* View(TImage* cell) { return ImageView::Of(*cell); }
+    // A key the game does not use, which shows the ring as any key does.
+    static void ShowRingByKey(TImage* focused)
+    {
+        QTest::keyClick(View(focused), Qt::Key_X);
+        ASSERT_TRUE(FormView::FocusRingShown(*Form1));
+    }
     static TColor Top(int t) { return TilePictures[t]->Canvas()->Pixel(51, 2); }
 
     QWidget* window_ = nullptr;
@@ -74,16 +82,16 @@ TEST_F(TouchTest, MouseEventsMadeFromATouchDoNothingOnACell)
 TEST_F(TouchTest, ATouchMovesTheFocusAndHidesTheRingAndASecondFingerMovesNothing)
 {
     Form1->SetActiveControl(Form1->c1);
-    Widgets::ShowFocusRing(true);
+    ShowRingByKey(Form1->c1);
     Fingers().press(0, QPoint(51, 51), View(Form1->c5));
     EXPECT_TRUE(Form1->c5->Focused());
-    EXPECT_FALSE(Widgets::FocusRingShown());
+    EXPECT_FALSE(FormView::FocusRingShown(*Form1));
     Fingers().stationary(0).press(1, QPoint(51, 51), View(Form1->p5));
     EXPECT_TRUE(Form1->c5->Focused()) << "the second finger took the focus";
     Fingers().stationary(0).release(1, QPoint(51, 51), View(Form1->p5));
     Fingers().release(0, QPoint(51, 51), View(Form1->c5));
     EXPECT_EQ(TraySelection, 5);
-    EXPECT_FALSE(Widgets::FocusRingShown());
+    EXPECT_FALSE(FormView::FocusRingShown(*Form1));
     EXPECT_EQ(CheckCellsShowTheState(), "");
 }
 
@@ -93,7 +101,7 @@ TEST_F(TouchTest, AFingerHeldWhileTheHelpBoxIsOpenTurnsNothingAndTheNextTapWorks
     Fingers().press(0, QPoint(51, 51), View(Form1->c1));
     // The box stays open past the hold time, then closes; the finger lifts after it.
     QTimer::singleShot(Touch::HoldMs + 300, [] {
-        if (QWidget* box = Widgets::OpenMessageBox())
+        if (QWidget* box = OpenMessageBox())
             box->close();
     });
     Form1->N1->Click();
@@ -109,7 +117,7 @@ TEST_F(TouchTest, AFingerHeldWhileTheHelpBoxIsOpenTurnsNothingAndTheNextTapWorks
 TEST_F(TouchTest, ATapAndAHoldReachTheCellBeneathTheRingAndTheMarks)
 {
     Form1->SetActiveControl(Form1->c9);
-    Widgets::ShowFocusRing(true);
+    ShowRingByKey(Form1->c9);
     Form1->ShowMarks(true);
     // Just inside c5's top disc, where its mark lies.
     Fingers().press(0, QPoint(51, 8), View(Form1->c5));
@@ -120,7 +128,7 @@ TEST_F(TouchTest, ATapAndAHoldReachTheCellBeneathTheRingAndTheMarks)
     ASSERT_EQ(TraySelection, 0);
     // On c9's ring, which shows again once the focus is back there by a key.
     Form1->SetActiveControl(Form1->c9);
-    Widgets::ShowFocusRing(true);
+    ShowRingByKey(Form1->c9);
     const TColor before = Top(9);
     Touch::SetHoldMs(0);
     Fingers().press(0, QPoint(1, 1), View(Form1->c9));

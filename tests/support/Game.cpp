@@ -2,7 +2,7 @@
 // Fixture and independent checks shared by the game's in-process tests.
 #include "Game.h"
 
-#include "platform/Widgets.h"
+#include "platform/Image.h"
 
 #include <QCursor>
 #include <QWidget>
@@ -26,7 +26,7 @@ void GameTest::TearDown()
 std::string CursorShown(TImage* cell)
 {
     // A widget without a cursor of its own shows its window's, the arrow.
-    const Qt::CursorShape shape = Widgets::Of(*cell)->cursor().shape();
+    const Qt::CursorShape shape = ImageView::Of(*cell)->cursor().shape();
     if (shape == Qt::PointingHandCursor)
         return "hand";
     if (shape == Qt::ArrowCursor)

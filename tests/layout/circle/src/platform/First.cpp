@@ -1,0 +1,6 @@
+// SPDX-License-Identifier: MIT
+#include "platform/First.h"
+
+#include "platform/Second.h"
+
+void First() { Second(); }

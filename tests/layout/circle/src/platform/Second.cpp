@@ -1,0 +1,6 @@
+// SPDX-License-Identifier: MIT
+#include "platform/Second.h"
+
+#include "platform/First.h"
+
+void Second() { First(); }
