@@ -66,6 +66,7 @@ struct TouchScreen::Impl {
     QTimer tick;
     pid_t game = -1;
     std::optional<int> status;
+    int signal = 0;
     std::string errors;
 
     void Reap(int options)
@@ -73,8 +74,10 @@ struct TouchScreen::Impl {
         if (game < 0 || status)
             return;
         int raw = 0;
-        if (waitpid(game, &raw, options) == game)
+        if (waitpid(game, &raw, options) == game) {
             status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+        }
     }
 
     void ReadErrors()
@@ -337,6 +340,8 @@ std::optional<int> TouchScreen::Close(Ms timeout)
 }
 
 std::string TouchScreen::GameErrors() const { return impl_->errors; }
+
+int TouchScreen::GameSignal() const { return impl_->signal; }
 
 bool TouchScreen::GameRunning()
 {
