@@ -935,6 +935,9 @@ void XSession::Click(Point at, unsigned button, unsigned modifiers)
 void XSession::DoubleClick(Point at, unsigned button, unsigned modifiers)
 {
     Click(at, button, modifiers);
+    // A hand leaves a few milliseconds between the presses; two in the same
+    // millisecond of the server's clock are two clicks to Qt 6.11.
+    std::this_thread::sleep_for(Ms(4));
     Press(button, modifiers);
     Release(button, modifiers);
 }
