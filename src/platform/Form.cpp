@@ -46,7 +46,8 @@ public:
 protected:
     bool event(QEvent* event) override
     {
-        // A window manager may report the frame only after the window is shown.
+        // A window manager may report the frame only after the window is shown;
+        // Qt 6.11's Wayland decorations come by the end of showing it.
         if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::ShowToParent)
             FitFrame();
         return QMainWindow::event(event);
