@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QWindow>
 
 #include <algorithm>
 #include <optional>
@@ -52,14 +53,24 @@ public:
 protected:
     bool event(QEvent* event) override
     {
-        // A window manager may report the frame only after the window is shown.
-        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        // A window manager may report the frame only after the window is shown;
+        // Qt 6.11's Wayland decorations come by the end of showing it.
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::ShowToParent)
             FitFrame();
         return QMainWindow::event(event);
     }
 
 private:
-    QSize FrameSize() const { return frameGeometry().size() - geometry().size(); }
+    // Qt 6.11's Wayland plugin gives its decoration's margins to the window
+    // with no move or resize to follow, so the widget's frame geometry lags.
+    QSize FrameSize() const
+    {
+        if (const QWindow* window = windowHandle()) {
+            const QMargins frame = window->frameMargins();
+            return {frame.left() + frame.right(), frame.top() + frame.bottom()};
+        }
+        return frameGeometry().size() - geometry().size();
+    }
 
     void Fit(QSize frame)
     {

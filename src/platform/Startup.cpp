@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Bringing up the toolkit: scale factors rounded to whole pixels, and the
-// toolkit's start-up messages held back so that a missing display or a screen
-// too shallow to paint costs the player one line that names the cause.
+// Bringing up the toolkit: scale factors rounded to whole pixels, UTF-8 in a
+// locale that names no character set, and the toolkit's start-up messages
+// held back so that a missing display or a screen too shallow to paint costs
+// the player one line that names the cause.
 #include "platform/Startup.h"
 
 #include "platform/SessionBus.h"
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <locale.h>
 #include <unistd.h>
 
 namespace {
@@ -305,6 +307,36 @@ void EndOnScreensTooShallow()
     std::exit(1);
 }
 
+// Qt 6.8 and later switch a locale that names no character set to UTF-8 for
+// the character type themselves, and say so in four lines at every start. The
+// game's texts are UTF-8 in every locale, so it makes that choice itself,
+// before the toolkit reads the environment; every other category stays as set.
+void ChooseUtf8WhereTheLocaleNamesNoCharacterSet()
+{
+    // The variable that decides the character type, in setlocale's order; an empty one counts as unset.
+    const char* chosen = nullptr;
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"})
+        if (const char* value = std::getenv(name); value && *value) {
+            chosen = value;
+            break;
+        }
+    if (chosen && std::strcmp(chosen, "C") != 0 && std::strcmp(chosen, "POSIX") != 0)
+        return;
+    const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    if (!utf8)
+        return;
+    freelocale(utf8);
+    // LC_ALL outranks LC_CTYPE, so each other category takes its value by name instead.
+    if (const char* all = std::getenv("LC_ALL"); all && *all) {
+        const std::string value = all;
+        for (const char* name : {"LC_COLLATE", "LC_MONETARY", "LC_NUMERIC", "LC_TIME", "LC_MESSAGES", "LC_PAPER",
+                                 "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"})
+            setenv(name, value.c_str(), 1);
+        unsetenv("LC_ALL");
+    }
+    setenv("LC_CTYPE", "C.UTF-8", 1);
+}
+
 } // namespace
 
 std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
@@ -312,6 +344,7 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
     // Pixel art must stay crisp, so a fractional screen scale rounds to whole pixels.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     RoundScaleVariables();
+    ChooseUtf8WhereTheLocaleNamesNoCharacterSet();
     KeepFromAutolaunchingABus();
     // With fatal warnings or criticals Qt aborts as soon as the handler
     // returns, and what waited would be lost: Qt then speaks for itself.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Bringing up the toolkit: scale factors, and one honest line when no display opens.
+// Bringing up the toolkit: scale factors, the character type, and one honest line when no display opens.
 #pragma once
 
 #include <memory>

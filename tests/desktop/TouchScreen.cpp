@@ -284,6 +284,8 @@ std::optional<int> TouchScreen::Close(Ms timeout)
 
 std::string TouchScreen::GameErrors() const { return impl_->errors; }
 
+int TouchScreen::GameSignal() const { return impl_->game->Signal(); }
+
 bool TouchScreen::GameRunning() { return impl_->game->Running(); }
 
 } // namespace e2e

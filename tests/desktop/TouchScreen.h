@@ -60,6 +60,8 @@ public:
     std::optional<int> Vanish(Ms timeout = Ms(20000));
     std::optional<int> Close(Ms timeout = Ms(20000));
     std::string GameErrors() const;
+    // The signal that ended the game; 0 while it runs or when it exited.
+    int GameSignal() const;
     bool GameRunning();
 
 private:

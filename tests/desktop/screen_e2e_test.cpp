@@ -154,6 +154,36 @@ TEST(Screen, FactorsThatMultiplyBeyondEightKeepTheWholeOneAlone)
                     "than 8\n");
 }
 
+// A bare terminal, a container or a service may start the game in the portable
+// locale, under either of its names or with none set; an empty variable counts
+// as unset. The window opens without a word on stderr, its Greek texts as in UTF-8.
+TEST(Screen, StartsSilentlyAndAlikeInEveryLocale)
+{
+    TempDirectory runtime("vorlo-runtime");
+    const std::string stderrFile = VORLO_DESKTOP_OUTPUT_DIR "/locale.stderr";
+    const std::vector<std::string> locales[] = {
+        {"LC_ALL=C.UTF-8"},
+        {"LC_ALL=", "LC_CTYPE=", "LANG="},
+        {"LC_ALL=C"},
+        {"LC_ALL=", "LC_CTYPE=", "LANG=POSIX"},
+        {"LC_ALL=", "LC_CTYPE=C", "LANG=C.UTF-8"},
+    };
+    Image inUtf8;
+    for (const std::vector<std::string>& locale : locales) {
+        SCOPED_TRACE(::testing::PrintToString(locale));
+        GameScreen game(WithStderr(stderrFile, runtime, locale));
+        EXPECT_TRUE(game.WaitForScene(Scene::Opening())) << SaveArtifact(game.GrabClient(), "locale");
+        // The whole window, the menu's caption too.
+        const Image window = game.GrabWindow();
+        if (&locale == &locales[0])
+            inUtf8 = window;
+        else
+            EXPECT_TRUE(window == inUtf8) << SaveArtifact(window, "locale") << " expected "
+                                          << SaveArtifact(inUtf8, "locale.expected");
+        EXPECT_EQ(Contents(stderrFile), "");
+    }
+}
+
 // A channel of `bits` as the server keeps it and as a grab reads it back.
 std::uint32_t AtPrecision(std::uint32_t channel, int bits)
 {

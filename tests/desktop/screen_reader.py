@@ -29,8 +29,17 @@ def states(accessible):
     return sorted(pyatspi.stateToString(s) for s in accessible.getState().getStates())
 
 
+# Roles are told apart by their number, which every release keeps: at-spi2-core
+# 2.56 renamed "push button" to "button". The names here are the older ones.
+RENAMED = {int(pyatspi.ROLE_PUSH_BUTTON): 'push button'}
+
+
+def role(accessible):
+    return RENAMED.get(int(accessible.getRole())) or accessible.getRoleName()
+
+
 def node(accessible):
-    return {'role': accessible.getRoleName(), 'name': accessible.name,
+    return {'role': role(accessible), 'name': accessible.name,
             'description': accessible.description, 'states': states(accessible),
             'children': [node(child) for child in accessible]}
 
@@ -43,16 +52,16 @@ def application():
 
 def window():
     app = application()
-    return next(child for child in app if child.getRoleName() == 'frame')
+    return next(child for child in app if role(child) == 'frame')
 
 
-def find(name, role=None):
+def find(name, wanted=None):
     """The first object of that name (and role) below the application, breadth first."""
     app = application()
     todo = [app] if app is not None else []
     while todo:
         accessible = todo.pop(0)
-        if accessible.name == name and (role is None or accessible.getRoleName() == role):
+        if accessible.name == name and (wanted is None or role(accessible) == wanted):
             return accessible
         todo.extend(child for child in accessible)
     raise LookupError('nothing named %r' % name)
@@ -98,7 +107,7 @@ def answer(request):
                 'actions': [action.getName(i) for i in range(action.nActions)]}
     if op == 'at':
         hit = window().queryComponent().getAccessibleAtPoint(request['x'], request['y'], pyatspi.DESKTOP_COORDS)
-        return {'name': hit.name, 'role': hit.getRoleName()} if hit is not None else {'name': None}
+        return {'name': hit.name, 'role': role(hit)} if hit is not None else {'name': None}
     if op == 'events':
         # Events arrive as the loop turns; a moment lets those on their way come in.
         end = time.monotonic() + request.get('wait', 0.3)

@@ -209,7 +209,8 @@ TEST(TouchBadInput, ATouchStreamThatEndsWithoutALiftWhenTheCompositorGoes)
     ASSERT_TRUE(game.Shown()) << "held";
     const std::optional<int> status = s.Vanish();
     ASSERT_TRUE(status) << "the game went on without its compositor\n" << s.GameErrors();
-    EXPECT_LT(*status, 128) << "killed by signal " << *status - 128 << "\n" << s.GameErrors();
+    // Qt's Wayland plugin ends the program itself: with status 1 in Qt 6.4, 255 in Qt 6.8.
+    EXPECT_EQ(s.GameSignal(), 0) << "killed by signal " << s.GameSignal() << "\n" << s.GameErrors();
     EXPECT_EQ(s.GameErrors().find("Sanitizer"), std::string::npos) << s.GameErrors();
     EXPECT_EQ(s.GameErrors().find("runtime error"), std::string::npos) << s.GameErrors();
 }

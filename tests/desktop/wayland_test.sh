@@ -31,11 +31,12 @@ weston --backend=headless-backend.so --socket=vorlo-test --idle-time=0 --width=1
 weston_pid=$!
 wait_for '[ -S "$runtime/vorlo-test" ]' || { cat "$runtime/weston.log"; exit 1; }
 
-# The protocol log shows what the game asks of the compositor.
+# The protocol log shows what the game asks of the compositor; libwayland 1.23 names
+# an object interface#id where older ones wrote interface@id.
 env -u DISPLAY WAYLAND_DISPLAY=vorlo-test QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
   "$program" >"$runtime/game.log" 2>&1 &
 game_pid=$!
-wait_for 'grep -q "wl_surface@[0-9]*\.attach(wl_buffer" "$runtime/game.log"' || { tail -40 "$runtime/game.log"; exit 1; }
+wait_for 'grep -q "wl_surface[@#][0-9]*\.attach(wl_buffer" "$runtime/game.log"' || { tail -40 "$runtime/game.log"; exit 1; }
 
 status=0
 grep -q "set_app_id(\"$id\")" "$runtime/game.log" || { echo "no app id $id"; status=1; }

@@ -231,8 +231,14 @@ bool Program::Reap(int options)
     int status = 0;
     if (waitpid(pid_, &status, options) != pid_)
         return false;
-    status_ = DecodeStatus(status);
+    Ended(status);
     return true;
+}
+
+void Program::Ended(int status)
+{
+    status_ = DecodeStatus(status);
+    signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
 bool Program::Running() { return !Reap(WNOHANG); }
@@ -246,7 +252,7 @@ std::optional<int> Program::WaitForExit(Ms timeout)
 void Program::Terminate()
 {
     if (!status_)
-        status_ = DecodeStatus(StopChild(pid_));
+        Ended(StopChild(pid_));
 }
 
 } // namespace e2e

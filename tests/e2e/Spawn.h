@@ -83,11 +83,15 @@ public:
     // while it still runs after `timeout`.
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
     void Terminate();
+    // The signal that ended the program, or 0 when it exited by itself or still runs.
+    int Signal() const { return signal_; }
 
 private:
     bool Reap(int options);
+    void Ended(int status);
     pid_t pid_ = -1;
     std::optional<int> status_;
+    int signal_ = 0;
 };
 
 } // namespace e2e

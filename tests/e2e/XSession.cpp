@@ -143,6 +143,24 @@ bool KeyIsBound(Display* display, KeySym key, unsigned modifiers)
 // key bindings from another; both are started on demand by a session bus.
 bool NeedsABus(WindowManager manager) { return manager == WindowManager::Xfwm4 || manager == WindowManager::KWin; }
 
+// Plasma 5's key binding service comes with an activation file; Plasma 6's has
+// none, since its session starts the service itself. Where the system has
+// none, the manager's bus finds one in the manager's private data home.
+void ProvideKeyBindingService(const std::string& dataHome)
+{
+    const std::string file = "/dbus-1/services/org.kde.kglobalaccel.service";
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    std::istringstream list(dirs && *dirs ? dirs : "/usr/local/share:/usr/share");
+    for (std::string dir; std::getline(list, dir, ':');)
+        if (!dir.empty() && std::filesystem::exists(dir + file))
+            return;
+    if (std::string_view(VORLO_KGLOBALACCELD).empty())
+        throw std::runtime_error("kwin-x11 cannot bind its keys: no activation file for org.kde.kglobalaccel, and "
+                                 "no kglobalacceld was found when the tests were configured");
+    std::filesystem::create_directories(dataHome + "/dbus-1/services");
+    std::ofstream(dataHome + file) << "[D-BUS Service]\nName=org.kde.kglobalaccel\nExec=" VORLO_KGLOBALACCELD "\n";
+}
+
 } // namespace
 
 std::string NameOf(WindowManager manager)
@@ -328,6 +346,8 @@ void XSession::StartWindowManager()
         "KWIN_COMPOSE=N",
         "QT_QPA_PLATFORM=xcb",
     });
+    if (options_.windowManager == WindowManager::KWin)
+        ProvideKeyBindingService(managerHome_ + "/data");
     // The services it starts see the manager's display and home.
     if (NeedsABus(options_.windowManager))
         bus_ = std::make_unique<SessionBus>(SessionBus::Options{home_->Runtime(), entries, false, options_.startTimeout});
@@ -813,6 +833,9 @@ void XSession::Click(Point at, unsigned button, unsigned modifiers)
 void XSession::DoubleClick(Point at, unsigned button, unsigned modifiers)
 {
     Click(at, button, modifiers);
+    // A hand leaves a few milliseconds between the presses; two in the same
+    // millisecond of the server's clock are two clicks to Qt 6.11.
+    std::this_thread::sleep_for(Ms(4));
     Press(button, modifiers);
     Release(button, modifiers);
 }

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,7 +40,8 @@ std::string ReadAll(int fd)
     return text;
 }
 
-// Runs the game with the inherited environment less every display setting, plus `extra`.
+// Runs the game with the inherited environment less every display and locale setting, plus
+// `extra`: with none of the latter it starts in the portable locale, as from a bare service.
 // Without a runtime directory the Wayland library has its own say. With `fullStdout` its
 // standard output is a device that takes no byte.
 Outcome RunWithout(const std::vector<std::string>& extra, std::vector<std::string> arguments = {},
@@ -49,8 +51,9 @@ Outcome RunWithout(const std::vector<std::string>& extra, std::vector<std::strin
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         const std::string name = entry.substr(0, entry.find('='));
+        const bool locale = name == "LANG" || name == "LANGUAGE" || name.rfind("LC_", 0) == 0;
         if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM" && name != "XAUTHORITY" &&
-            name != "XDG_RUNTIME_DIR" && name != "XDG_SESSION_TYPE")
+            name != "XDG_RUNTIME_DIR" && name != "XDG_SESSION_TYPE" && !locale)
             env.push_back(entry);
     }
     env.insert(env.end(), extra.begin(), extra.end());
@@ -145,21 +148,44 @@ TEST(NoDisplay, EndsWithOneLineThatNamesTheCauseAndStatusOne)
           "DISPLAY=" + nowhere},
          "the Wayland display no-such-socket could not be opened; the X display " + nowhere + " could not be opened"},
     };
-    for (const auto& c : cases)
-        EXPECT_TRUE(OneLineAndStatusOne(RunWithout(c.env), c.cause)) << c.what;
+    // The same one line in every locale, one that names no character set too.
+    const std::vector<std::string> locales[] = {
+        {}, {"LC_ALL=C"}, {"LANG=POSIX"}, {"LANG=C.UTF-8", "LC_CTYPE=C"}, {"LANG=C.UTF-8"}, {"LC_ALL=C.UTF-8"}};
+    for (const std::vector<std::string>& locale : locales)
+        for (const auto& c : cases) {
+            std::vector<std::string> env = locale;
+            env.insert(env.end(), c.env.begin(), c.env.end());
+            EXPECT_TRUE(OneLineAndStatusOne(RunWithout(env), c.cause))
+                << c.what << ", locale: " << ::testing::PrintToString(locale);
+        }
 }
 
 TEST(NoDisplay, WhatStartUpPrintedIsPassedOnWhenTheGameDiesMeanwhile)
 {
-    // Fatal warnings end the game at Qt's first complaint; nothing waits then.
-    const Outcome outcome = RunWithout({"QT_FATAL_WARNINGS=1", "QT_QPA_PLATFORM=wayland;xcb",
-                                        "WAYLAND_DISPLAY=no-such-socket", "DISPLAY=" + UnusedDisplay()});
-    EXPECT_FALSE(outcome.exited);
-    EXPECT_EQ(outcome.status, 128 + SIGABRT);
-    // The Wayland library's own line, written past Qt, and Qt's messages up to the fatal one.
-    EXPECT_NE(outcome.err.find("error: XDG_RUNTIME_DIR"), std::string::npos) << outcome.err;
-    EXPECT_NE(outcome.err.find("Could not load the Qt platform plugin \"wayland\""), std::string::npos) << outcome.err;
-    EXPECT_NE(outcome.err.find("could not connect to display :"), std::string::npos) << outcome.err;
+    // Fatal warnings or criticals end the game at Qt's first of them; nothing waits then. Qt's
+    // first message here is a critical in some versions and a warning in others, so with one
+    // of the two settings the game dies at that message and with the other it goes on.
+    // The Wayland library's own line, written past Qt, then Qt's messages in order.
+    const std::string said[] = {"error: XDG_RUNTIME_DIR", "Failed to create wl_display",
+                                "Could not load the Qt platform plugin \"wayland\"", "could not connect to display :"};
+    bool wentOn = false;
+    for (const char* fatal : {"QT_FATAL_WARNINGS=1", "QT_FATAL_CRITICALS=1"}) {
+        SCOPED_TRACE(fatal);
+        const Outcome outcome = RunWithout(
+            {fatal, "QT_QPA_PLATFORM=wayland;xcb", "WAYLAND_DISPLAY=no-such-socket", "DISPLAY=" + UnusedDisplay()});
+        EXPECT_FALSE(outcome.exited);
+        EXPECT_EQ(outcome.status, 128 + SIGABRT);
+        const std::size_t first = outcome.err.find(said[1]);
+        ASSERT_NE(first, std::string::npos) << outcome.err;
+        const bool goesOn = outcome.err.find('\n', first) + 1 < outcome.err.size();
+        wentOn = wentOn || goesOn;
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < (goesOn ? std::size(said) : 2) && at != std::string::npos; ++i) {
+            at = outcome.err.find(said[i], at);
+            EXPECT_NE(at, std::string::npos) << said[i] << " in:\n" << outcome.err;
+        }
+    }
+    EXPECT_TRUE(wentOn) << "Qt's first message was fatal under both settings";
 }
 
 TEST(NoDisplay, WhatStartUpPrintedBesidesThePlatformIsPassedOnBeforeTheLine)
