@@ -18,6 +18,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace e2e {
@@ -93,6 +94,60 @@ TEST(Screen, ScalesRoundToWholeOnesAndEveryPicturePixelIsASolidBlock)
         }
 }
 
+// At a whole scale each client pixel is a block of device pixels, and a press
+// anywhere in a cell's block reaches that cell; one device pixel beside it
+// reaches its neighbour. The pointer's shape follows the same blocks.
+TEST(Screen, AtScaleTwoEveryDevicePixelOfACellAndNoOtherReachesIt)
+{
+    GameScreen::Options options;
+    options.environment = {"QT_SCALE_FACTOR=2"};
+    options.scale = 2;
+    options.session.width = 1600;
+    options.session.height = 1200;
+    GameScreen game(options);
+    Scene scene = Scene::Opening();
+    ASSERT_TRUE(game.WaitForScene(scene));
+    int k = 1;
+    while (scene.tray[static_cast<std::size_t>(k)] == 0)
+        ++k;
+    const Box cell = CellBox(Side::Tray, k);
+    const Point first = game.ToRoot({cell.x, cell.y}), last = game.ToRoot({cell.x + cell.width, cell.y + cell.height});
+    const int midX = first.x + cell.width, midY = first.y + cell.height;
+    struct Edge {
+        const char* name;
+        Point at;
+        bool inside;
+    };
+    const Edge edges[] = {
+        {"first column", {first.x, midY}, true},     {"last column", {last.x - 1, midY}, true},
+        {"first row", {midX, first.y}, true},        {"last row", {midX, last.y - 1}, true},
+        {"column before", {first.x - 1, midY}, false}, {"column after", {last.x, midY}, false},
+        {"row above", {midX, first.y - 1}, false},   {"row below", {midX, last.y}, false},
+    };
+    for (const Edge& edge : edges) {
+        SCOPED_TRACE(edge.name);
+        game.X().MoveTo(game.Background());
+        ASSERT_TRUE(game.X().WaitForCursor(game.Arrow()));
+        game.X().MoveTo(edge.at);
+        EXPECT_TRUE(game.X().WaitForCursor(edge.inside ? game.Hand() : game.Arrow(), Ms(2000)));
+        game.X().Click(edge.at);
+        if (edge.inside) {
+            scene.Select(Side::Tray, k);
+            EXPECT_TRUE(game.WaitForScene(scene));
+            game.Click(Side::Tray, k);
+            scene.Deselect();
+        } else {
+            std::this_thread::sleep_for(Ms(300));
+        }
+        EXPECT_TRUE(game.WaitForScene(scene));
+    }
+    // The board's last device column lies outside every control as Qt rounds it.
+    const Box p3 = CellBox(Side::Board, 3);
+    game.Click(Side::Tray, k);
+    game.X().Click(game.ToRoot({p3.x + p3.width, p3.y + p3.height / 2}) - Point{1, 0});
+    scene.Move(Side::Tray, k, Side::Board, 3);
+    EXPECT_TRUE(game.WaitForScene(scene));
+}
 
 // A game whose stderr goes to `file`, fresh for each start.
 GameScreen::Options WithStderr(const std::string& file, const TempDirectory& runtime,
