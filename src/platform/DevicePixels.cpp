@@ -20,10 +20,13 @@ std::vector<int> Sampled(int device, int picture)
     return from;
 }
 
+// The device pixels whose centres lie inside: each edge on the nearest device
+// pixel edge, as Qt clips a control's painting at any scale.
 QRect Placed(QPointF corner, QSize size, qreal scale)
 {
-    return {static_cast<int>(std::lround(corner.x())), static_cast<int>(std::lround(corner.y())),
-            static_cast<int>(std::lround(size.width() * scale)), static_cast<int>(std::lround(size.height() * scale))};
+    const auto edge = [](qreal at) { return static_cast<int>(std::lround(at)); };
+    const int left = edge(corner.x()), top = edge(corner.y());
+    return {left, top, edge(corner.x() + size.width() * scale) - left, edge(corner.y() + size.height() * scale) - top};
 }
 
 qreal ScaleOf(const QWidget& widget) { return widget.devicePixelRatioF(); }
@@ -97,9 +100,11 @@ int DeviceLength(const QTransform& device, int pixels)
 
 QPoint DevicePixelAt(const QWidget& widget, QPointF position)
 {
-    // A hair over, so that a position on a pixel's edge, as a whole scale gives it, is that pixel's.
+    // A position on a pixel's left or top edge is that pixel's, also when the
+    // window system's fixed point, in 256ths of a pixel, puts it a hair before.
+    constexpr double Hair = 1.0 / 64;
     const QPointF at = position * ScaleOf(widget);
-    return {static_cast<int>(std::floor(at.x() + 1e-6)), static_cast<int>(std::floor(at.y() + 1e-6))};
+    return {static_cast<int>(std::floor(at.x() + Hair)), static_cast<int>(std::floor(at.y() + Hair))};
 }
 
 QRect DeviceRectOf(const QWidget& widget, QSize size)

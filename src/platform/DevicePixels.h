@@ -12,12 +12,13 @@ class QPointF;
 class QTransform;
 class QWidget;
 
-// Each picture lies on whole device pixels: its corner on the device pixel
-// nearest to where the scale puts it, its size the scale's size rounded, the
-// same for every picture of one size. Inside, each device pixel shows the
-// picture pixel under its centre, so a picture is drawn alike wherever it lies
-// and its outline is as wide on every side. At whole scales that is the
-// picture enlarged exactly.
+// Each picture lies on whole device pixels: each of its edges on the device
+// pixel edge nearest to where the scale puts it, which is where Qt clips its
+// control, so that a picture is square within one device pixel. Inside, each
+// device pixel shows the picture pixel under its centre, counted from the
+// picture's own corner, so that its outline is as wide on either side and
+// every line of a picture as wide as its neighbours allow. At whole scales
+// that is the picture enlarged exactly.
 struct DevicePlace {
     // In the painter's device pixels.
     QRect rect;
