@@ -342,11 +342,8 @@ std::string Contents(const std::string& path)
 
 void ExpectSharpAndPlayable(const Output& output, std::vector<std::string> environment = {})
 {
-#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
-    (void)output;
-    (void)environment;
-    GTEST_SKIP() << "Qt " << qVersion() << " has no fractional scale on Wayland; it rounds the compositor's";
-#else
+    if (QT_VERSION < QT_VERSION_CHECK(6, 5, 0))
+        GTEST_SKIP() << "Qt " << qVersion() << " has no fractional scale on Wayland; it rounds the compositor's";
     FractionalGame game(output, std::move(environment));
     const double s = output.scale;
 
@@ -389,10 +386,12 @@ void ExpectSharpAndPlayable(const Output& output, std::vector<std::string> envir
             while (opening.At(p.left, p.top + down) == 0)
                 ++down;
             // Board cells share their last column and row with the next cell's outline.
-            if (side == Side::Tray || k % 3 == 0)
+            if (side == Side::Tray || k % 3 == 0) {
                 EXPECT_EQ(across, p.width) << CellName(side, k);
-            if (side == Side::Tray || k > 6)
+            }
+            if (side == Side::Tray || k > 6) {
                 EXPECT_EQ(down, p.height) << CellName(side, k);
+            }
             EXPECT_LE(std::abs(p.width - p.height), 1) << CellName(side, k);
             EXPECT_LE(std::abs(p.width - Cell * s), 1) << CellName(side, k);
             if (side == Side::Tray)
@@ -485,7 +484,6 @@ void ExpectSharpAndPlayable(const Output& output, std::vector<std::string> envir
 
     // Nothing on stderr: no rounding policy, no stale scale.
     EXPECT_EQ(Contents(game.stderrFile), "");
-#endif
 }
 
 TEST(Fractional, AtOneAndAQuarterEveryPicturePixelIsWholeDevicePixels)
