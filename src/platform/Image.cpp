@@ -156,28 +156,37 @@ public:
         client->installEventFilter(filter);
     }
 
+    // Where in its window a pointer event that reached `receiver` lies. Qt
+    // hands a control the position rounded and the window's as the scene
+    // position, unrounded; an event sent to the control alone carries only its own.
+    static QPointF InWindow(const QWidget& receiver, const QEventPoint& point)
+    {
+        const QPointF mapped = receiver.mapTo(receiver.window(), point.position());
+        const QPointF scene = point.scenePosition();
+        return std::abs(scene.x() - mapped.x()) <= 0.5 && std::abs(scene.y() - mapped.y()) <= 0.5 ? scene : mapped;
+    }
+
     // Mouse events that reached `receiver`, played on the image drawn under them.
     static void Mouse(QWidget& receiver, QMouseEvent& event)
     {
         if (FromTouch(&event))
             return;
-        View* drawn = DrawnAt(receiver, event.scenePosition());
+        const QPointF at = InWindow(receiver, event.point(0));
+        View* drawn = DrawnAt(receiver, at);
         switch (event.type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
             if (drawn || dynamic_cast<View*>(&receiver))
                 Widgets::ShowFocusRing(false);
-            if (!drawn || !HandledButton(event.button())) {
-                armed = nullptr;
+            if (!drawn || !HandledButton(event.button()))
                 return;
-            }
             if (drawn != &receiver && (drawn->focusPolicy() & Qt::ClickFocus))
                 drawn->setFocus(Qt::MouseFocusReason);
             // Qt also reports a quick press on a neighbouring control as a double
             // click; only a second press on the same control counts as one.
             const bool secondOfDouble =
                 event.type() == QEvent::MouseButtonDblClick && lastPress == drawn && lastButton == event.button();
-            drawn->Press(event, secondOfDouble);
+            drawn->Press(event, at, secondOfDouble);
             return;
         }
         case QEvent::MouseButtonRelease: {
@@ -206,7 +215,7 @@ protected:
             // A finger plays on the image drawn where it came down.
             if (event->type() == QEvent::TouchBegin) {
                 const auto& points = static_cast<QTouchEvent*>(event)->points();
-                touchedHere_ = points.isEmpty() ? nullptr : DrawnAt(*this, points.first().scenePosition());
+                touchedHere_ = points.isEmpty() ? nullptr : DrawnAt(*this, InWindow(*this, points.first()));
             }
             View* target = touchedHere_ ? touchedHere_.data() : this;
             return Touch::Handle(*target, *event, target->touch_);
@@ -251,14 +260,14 @@ private:
         DrawPicture(painter, *picture);
     }
 
-    void Press(const QMouseEvent& event, bool secondOfDouble)
+    void Press(const QMouseEvent& event, QPointF inWindow, bool secondOfDouble)
     {
         const Qt::MouseButton button = event.button();
         lastPress = this;
         lastButton = button;
         if (button == Qt::LeftButton)
             armed = secondOfDouble ? nullptr : this;
-        const QPointF at = mapFrom(window(), event.scenePosition());
+        const QPointF at = mapFrom(window(), inWindow);
         const TShiftState shift = ShiftOf(event) | (secondOfDouble ? ssDouble : 0);
         owner_.MouseDown(ButtonOf(button), shift, static_cast<int>(std::floor(at.x())),
                          static_cast<int>(std::floor(at.y())));
