@@ -149,6 +149,55 @@ TEST(Screen, AtScaleTwoEveryDevicePixelOfACellAndNoOtherReachesIt)
     EXPECT_TRUE(game.WaitForScene(scene));
 }
 
+std::string Contents(const std::string& path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// An X screen of 144 dpi gives the whole scale 2, whatever rounding is asked
+// for from outside, and that costs no line on stderr.
+TEST(Screen, AnXScreenOf144DpiGivesTheWholeScaleTwoAndAPolicyFromOutsideNoLine)
+{
+    TempDirectory runtime("vorlo-runtime");
+    const std::string stderrFile = VORLO_DESKTOP_OUTPUT_DIR "/dpi_scale.stderr";
+    XSession::Options screen;
+    screen.width = 1600;
+    screen.height = 1200;
+    XSession x(screen);
+    Display* display = x.Connection();
+    const std::string resources = "Xft.dpi:\t144\n";
+    XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+    XSync(display, False);
+    for (const char* policy : {"PassThrough", "RoundPreferFloor", "Floor"}) {
+        SCOPED_TRACE(policy);
+        std::filesystem::remove(stderrFile);
+        Program game(x, VORLO_GAME_WITH_STDERR,
+                     {"VORLO_STDERR=" + stderrFile, "XDG_RUNTIME_DIR=" + runtime.Path(),
+                      std::string("QT_SCALE_FACTOR_ROUNDING_POLICY=") + policy});
+        const std::optional<Window> window = x.WaitForWindow("Vorlo", Ms(20000));
+        ASSERT_TRUE(window);
+        // Each client pixel of the board and the tray one solid 2 x 2 block of the picture's colour.
+        const Image expected = Render(Scene::Opening());
+        Image shot;
+        const bool crisp = WaitUntil([&] {
+            shot = x.Grab(x.OuterGeometry(*window));
+            const std::optional<Point> origin = FindClientOrigin(shot, 2);
+            if (!origin || origin->x + 2 * ClientSize.x > shot.Width() || origin->y + 2 * ClientSize.y > shot.Height())
+                return false;
+            for (const Box area : {BoardArea, TrayArea})
+                for (int y = 2 * area.y; y < 2 * (area.y + area.height); ++y)
+                    for (int x = 2 * area.x; x < 2 * (area.x + area.width); ++x)
+                        if (shot.At(origin->x + x, origin->y + y) != expected.At(x / 2, y / 2))
+                            return false;
+            return true;
+        });
+        EXPECT_TRUE(crisp) << SaveArtifact(shot, std::string("dpi144_") + policy);
+        EXPECT_EQ(Contents(stderrFile), "");
+    }
+}
+
 // A game whose stderr goes to `file`, fresh for each start.
 GameScreen::Options WithStderr(const std::string& file, const TempDirectory& runtime,
                                std::vector<std::string> environment)
@@ -160,12 +209,6 @@ GameScreen::Options WithStderr(const std::string& file, const TempDirectory& run
     environment.push_back("XDG_RUNTIME_DIR=" + runtime.Path());
     options.environment = std::move(environment);
     return options;
-}
-
-std::string Contents(const std::string& path)
-{
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(Screen, UnusableScaleIsIgnoredWithOneLineAndTheGameStartsAtScaleOne)
