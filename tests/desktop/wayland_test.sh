@@ -35,7 +35,7 @@ wait_for '[ -S "$runtime/vorlo-test" ]' || { cat "$runtime/weston.log"; exit 1; 
 env -u DISPLAY WAYLAND_DISPLAY=vorlo-test QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
   "$program" >"$runtime/game.log" 2>&1 &
 game_pid=$!
-wait_for 'grep -q "wl_surface@[0-9]*\.attach(wl_buffer" "$runtime/game.log"' || { tail -40 "$runtime/game.log"; exit 1; }
+wait_for 'grep -q "wl_surface[@#][0-9]*\.attach(wl_buffer" "$runtime/game.log"' || { tail -40 "$runtime/game.log"; exit 1; }
 
 status=0
 grep -q "set_app_id(\"$id\")" "$runtime/game.log" || { echo "no app id $id"; status=1; }
