@@ -68,7 +68,6 @@ private:
     {
         resize(OnWholeDevicePixels(ClientFor(outer_ - frame)));
         fitted_ = size();
-        update();
     }
 
     // At a fractional scale the window grows to whole device pixels, the least
