@@ -34,3 +34,5 @@ else
 fi
 # Qt's Wayland compositor module, for the touch tests' own compositor; its CMake package asks for Qt Quick's.
 VORLO_TEST_PACKAGES+=(qt6-wayland-dev qt6-declarative-dev)
+# A compositor with fractional scales and a reader of its output in device pixels.
+VORLO_TEST_PACKAGES+=(sway grim)

@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -41,13 +42,17 @@ public:
     // manager reports, for as long as the window has the size it was fitted to.
     void FitFrame()
     {
-        if (!isVisible() || size() != fitted_)
+        // A compositor may hand back the size from before the window grew to
+        // whole device pixels, once; that size is still the one fitted.
+        const bool echo = size() != fitted_ && OnWholeDevicePixels(size()) == fitted_ && !echoAnswered_;
+        if (!isVisible() || (size() != fitted_ && !echo))
             return;
         const QSize frame = FrameSize();
-        if (fittedFrame_ == frame)
+        if (fittedFrame_ == frame && !echo)
             return;
         fittedFrame_ = frame;
         Fit(frame);
+        echoAnswered_ = echo;
     }
 
 protected:
@@ -57,6 +62,11 @@ protected:
         // Qt 6.11's Wayland decorations come by the end of showing it.
         if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::ShowToParent)
             FitFrame();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+        // A compositor tells its fractional scale once the window exists.
+        if (event->type() == QEvent::DevicePixelRatioChange && isVisible() && size() == fitted_)
+            Fit(FrameSize());
+#endif
         return QMainWindow::event(event);
     }
 
@@ -74,8 +84,19 @@ private:
 
     void Fit(QSize frame)
     {
-        resize(ClientFor(outer_ - frame));
+        resize(OnWholeDevicePixels(ClientFor(outer_ - frame)));
         fitted_ = size();
+    }
+
+    // At a fractional scale the window grows to whole device pixels, the least
+    // it can: a compositor would resample a window of a fraction more, and blur it.
+    QSize OnWholeDevicePixels(QSize size) const
+    {
+        const qreal scale = devicePixelRatioF();
+        for (int step = 1; step <= 8; ++step)
+            if (std::abs(step * scale - std::round(step * scale)) < 1e-6)
+                return {(size.width() + step - 1) / step * step, (size.height() + step - 1) / step * step};
+        return size;
     }
 
     // The size that gives `wanted`, grown where the controls would not fit below the menu bar.
@@ -94,6 +115,7 @@ private:
     TForm& form_;
     QSize outer_, fitted_;
     std::optional<QSize> fittedFrame_;
+    bool echoAnswered_ = false;
 };
 
 } // namespace

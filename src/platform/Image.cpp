@@ -3,6 +3,7 @@
 #include "platform/Controls.h"
 
 #include "platform/Announce.h"
+#include "platform/DevicePixels.h"
 #include "platform/Form.h"
 #include "platform/Image.h"
 #include "platform/Keys.h"
@@ -13,7 +14,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTouchEvent>
 #include <QWidget>
+#include <QWindow>
+
+#include <cmath>
 
 namespace {
 
@@ -72,18 +77,19 @@ QImage Pixels(const TBitmap& picture)
                   picture.Width() * 4, QImage::Format_RGB32);
 }
 
-// Pixel art: at any screen scale each picture pixel stays one solid block. A
-// picture of one colour is that colour's fill, without reading its pixels.
+// Pixel art: at any screen scale each picture pixel stays one solid block of
+// whole device pixels. A picture of one colour is that colour's fill, without
+// reading its pixels.
 void DrawPicture(QPainter& painter, const TBitmap& picture)
 {
-    const QRect area(0, 0, picture.Width(), picture.Height());
+    const DevicePlace place(painter.deviceTransform(), QPointF(0, 0), QSize(picture.Width(), picture.Height()));
+    PaintInDevicePixels(painter);
     std::uint32_t pixel;
     if (picture.Solid(pixel)) {
-        painter.fillRect(area, QColor::fromRgb(pixel));
+        painter.fillRect(place.rect, QColor::fromRgb(pixel));
         return;
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(area, Pixels(picture));
+    painter.drawImage(place.rect.topLeft(), place.Resampled(Pixels(picture)));
 }
 
 } // namespace
@@ -95,6 +101,8 @@ public:
     View(TImage& owner, QWidget* parent) : QWidget(parent), owner_(owner)
     {
         setAttribute(Qt::WA_AcceptTouchEvents);
+        // Moves without a button too, so that the pointer's shape follows the cell drawn under it.
+        setMouseTracking(true);
     }
 
     TImage& Owner() const { return owner_; }
@@ -108,11 +116,112 @@ public:
                      picture && picture->Width() >= width() && picture->Height() >= height());
     }
 
+    // The image drawn under `position` in the window of `from`, a client or an
+    // image on it, or null: the topmost whose device pixels hold the pointer's.
+    // Qt finds the control under the position rounded, which at a half device
+    // pixel is the neighbour's; the pictures lie on whole device pixels, and so does this.
+    static View* DrawnAt(const QWidget& from, QPointF position)
+    {
+        const QWidget* client = dynamic_cast<const View*>(&from) ? from.parentWidget() : &from;
+        if (!client)
+            return nullptr;
+        const QPoint pixel = DevicePixelAt(from, position);
+        const QObjectList& children = client->children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            auto* view = dynamic_cast<View*>(*it);
+            if (view && !view->isHidden() && DeviceRectOf(*view, view->size()).contains(pixel))
+                return view;
+        }
+        return nullptr;
+    }
+
+    // Watches the client under the images: Qt finds it for positions that,
+    // rounded, miss every image but may lie on an image's device pixels.
+    static void WatchClient(QWidget* client)
+    {
+        struct Filter : QObject {
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                const QEvent::Type type = event->type();
+                if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+                    type == QEvent::MouseButtonRelease || type == QEvent::MouseMove)
+                    Mouse(*static_cast<QWidget*>(watched), *static_cast<QMouseEvent*>(event));
+                return false;
+            }
+        };
+        if (!client || client->property("vorloWatched").toBool())
+            return;
+        client->setProperty("vorloWatched", true);
+        client->setMouseTracking(true);
+        auto* filter = new Filter;
+        filter->setParent(client);
+        client->installEventFilter(filter);
+    }
+
+    // Where in its window a pointer event that reached `receiver` lies. Qt
+    // hands a control the position rounded and the window's as the scene
+    // position, unrounded; an event sent to the control alone carries only its own.
+    static QPointF InWindow(const QWidget& receiver, const QEventPoint& point)
+    {
+        const QPointF mapped = receiver.mapTo(receiver.window(), point.position());
+        const QPointF scene = point.scenePosition();
+        return std::abs(scene.x() - mapped.x()) <= 0.5 && std::abs(scene.y() - mapped.y()) <= 0.5 ? scene : mapped;
+    }
+
+    // Mouse events that reached `receiver`, played on the image drawn under them.
+    static void Mouse(QWidget& receiver, QMouseEvent& event)
+    {
+        if (FromTouch(&event))
+            return;
+        const QPointF at = InWindow(receiver, event.point(0));
+        View* drawn = DrawnAt(receiver, at);
+        switch (event.type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            if (drawn || dynamic_cast<View*>(&receiver))
+                FormView::Pressed(drawn ? *drawn : receiver);
+            if (!drawn || !HandledButton(event.button()))
+                return;
+            if (drawn != &receiver && (drawn->focusPolicy() & Qt::ClickFocus))
+                drawn->setFocus(Qt::MouseFocusReason);
+            // Qt also reports a quick press on a neighbouring control as a double
+            // click; only a second press on the same control counts as one.
+            const bool secondOfDouble =
+                event.type() == QEvent::MouseButtonDblClick && lastPress == drawn && lastButton == event.button();
+            drawn->Press(event, at, secondOfDouble);
+            return;
+        }
+        case QEvent::MouseButtonRelease: {
+            if (event.button() != Qt::LeftButton)
+                return;
+            const QPointer<View> pressed = armed;
+            armed = nullptr;
+            if (pressed && pressed == drawn)
+                pressed->owner_.Click();
+            return;
+        }
+        case QEvent::MouseMove:
+            // Qt gives the window the shape of the control it found; the one drawn there decides.
+            if (QWindow* window = receiver.window()->windowHandle())
+                window->setCursor(drawn ? drawn->cursor() : receiver.cursor());
+            return;
+        default:
+            return;
+        }
+    }
+
 protected:
     bool event(QEvent* event) override
     {
-        if (Touch::Handle(*this, *event, touch_))
-            return true;
+        if (IsTouch(*event)) {
+            // A finger plays on the image drawn where it came down.
+            if (event->type() == QEvent::TouchBegin) {
+                const auto& points = static_cast<QTouchEvent*>(event)->points();
+                touchedHere_ = points.isEmpty() ? nullptr : DrawnAt(*this, InWindow(*this, points.first()));
+            }
+            View* target = touchedHere_ ? touchedHere_.data() : this;
+            return Touch::Handle(*target, *event, target->touch_);
+        }
         if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
             // A modifier held for a click is not yet a sign of keyboard use.
@@ -131,36 +240,19 @@ protected:
 
     void paintEvent(QPaintEvent*) override { PaintPicture(); }
 
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (FromTouch(event))
-            return;
-        FormView::Pressed(*this);
-        Press(event, false);
-    }
-
-    void mouseDoubleClickEvent(QMouseEvent* event) override
-    {
-        if (FromTouch(event))
-            return;
-        FormView::Pressed(*this);
-        // Qt also reports a quick press on a neighbouring control as a double
-        // click; only a second press on the same control counts as one.
-        const bool same = lastPress == this && lastButton == event->button();
-        Press(event, same);
-    }
-
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() != Qt::LeftButton || FromTouch(event))
-            return;
-        const bool click = clickArmed_ && rect().contains(event->position().toPoint());
-        clickArmed_ = false;
-        if (click)
-            owner_.Click();
-    }
+    void mousePressEvent(QMouseEvent* event) override { Mouse(*this, *event); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { Mouse(*this, *event); }
+    void mouseReleaseEvent(QMouseEvent* event) override { Mouse(*this, *event); }
+    void mouseMoveEvent(QMouseEvent* event) override { Mouse(*this, *event); }
 
 private:
+    static bool IsTouch(const QEvent& event)
+    {
+        const QEvent::Type type = event.type();
+        return type == QEvent::TouchBegin || type == QEvent::TouchUpdate || type == QEvent::TouchEnd ||
+               type == QEvent::TouchCancel;
+    }
+
     void PaintPicture()
     {
         const TBitmap* picture = owner_.Picture();
@@ -170,24 +262,25 @@ private:
         DrawPicture(painter, *picture);
     }
 
-    void Press(QMouseEvent* event, bool secondOfDouble)
+    void Press(const QMouseEvent& event, QPointF inWindow, bool secondOfDouble)
     {
-        const Qt::MouseButton button = event->button();
-        if (!HandledButton(button))
-            return;
+        const Qt::MouseButton button = event.button();
         lastPress = this;
         lastButton = button;
         if (button == Qt::LeftButton)
-            clickArmed_ = !secondOfDouble;
-        const QPoint at = event->position().toPoint();
-        const TShiftState shift = ShiftOf(*event) | (secondOfDouble ? ssDouble : 0);
-        owner_.MouseDown(ButtonOf(button), shift, at.x(), at.y());
+            armed = secondOfDouble ? nullptr : this;
+        const QPointF at = mapFrom(window(), inWindow);
+        const TShiftState shift = ShiftOf(event) | (secondOfDouble ? ssDouble : 0);
+        owner_.MouseDown(ButtonOf(button), shift, static_cast<int>(std::floor(at.x())),
+                         static_cast<int>(std::floor(at.y())));
     }
 
     static inline QPointer<View> lastPress;
     static inline Qt::MouseButton lastButton = Qt::NoButton;
+    // The image a left press went to, which a release over it clicks.
+    static inline QPointer<View> armed;
     TImage& owner_;
-    bool clickArmed_ = false;
+    QPointer<View> touchedHere_;
     // A tap is a left click there, a held finger a right-button press.
     const TouchActions touch_{[this](int x, int y) {
                                   const QPointer<View> alive = this;
@@ -203,8 +296,10 @@ TImage::TImage(TForm* owner)
 {
     view_->setGeometry(left_, top_, width_, height_);
     view_->show();
-    if (owner)
+    if (owner) {
         FormView::Adopt(*owner, *this, *view_);
+        View::WatchClient(view_->parentWidget());
+    }
 }
 
 TImage::~TImage() { delete view_; }

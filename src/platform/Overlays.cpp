@@ -2,6 +2,8 @@
 // What a form draws over its images: the focus ring and the marks.
 #include "platform/Overlays.h"
 
+#include "platform/DevicePixels.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -16,15 +18,16 @@ namespace {
 constexpr int RingBand = 2;
 constexpr QRgb RingOuter = 0xFFFFFFFF, RingInner = 0xFF000000;
 
-void DrawFocusRing(QPainter& painter, const QRect& square)
+// In device pixels, on the square its image lies on, each band `band` wide on every side.
+void DrawFocusRing(QPainter& painter, const QRect& square, int band)
 {
-    for (const auto& [inset, colour] : {std::pair{0, RingOuter}, std::pair{RingBand, RingInner}}) {
+    for (const auto& [inset, colour] : {std::pair{0, RingOuter}, std::pair{band, RingInner}}) {
         const QRect r = square.adjusted(inset, inset, -inset, -inset);
         const QColor c = QColor::fromRgb(colour);
-        painter.fillRect(QRect(r.left(), r.top(), r.width(), RingBand), c);
-        painter.fillRect(QRect(r.left(), r.bottom() - RingBand + 1, r.width(), RingBand), c);
-        painter.fillRect(QRect(r.left(), r.top() + RingBand, RingBand, r.height() - 2 * RingBand), c);
-        painter.fillRect(QRect(r.right() - RingBand + 1, r.top() + RingBand, RingBand, r.height() - 2 * RingBand), c);
+        painter.fillRect(QRect(r.left(), r.top(), r.width(), band), c);
+        painter.fillRect(QRect(r.left(), r.bottom() - band + 1, r.width(), band), c);
+        painter.fillRect(QRect(r.left(), r.top() + band, band, r.height() - 2 * band), c);
+        painter.fillRect(QRect(r.right() - band + 1, r.top() + band, band, r.height() - 2 * band), c);
     }
 }
 
@@ -56,7 +59,9 @@ void FocusRing::paintEvent(QPaintEvent*)
     if (!on_)
         return;
     QPainter painter(this);
-    DrawFocusRing(painter, rect());
+    const QTransform device = painter.deviceTransform();
+    PaintInDevicePixels(painter);
+    DrawFocusRing(painter, DevicePlace(device, QPointF(0, 0), size()).rect, DeviceLength(device, RingBand));
 }
 
 MarksLayer::MarksLayer(QWidget* client, const TForm& form, std::function<const TImage*(const QObject*)> imageOf)
@@ -105,6 +110,7 @@ void MarksLayer::paintEvent(QPaintEvent* event)
     // In the client's coordinates, where the images lie.
     const QRect area = event->rect().translated(pos());
     std::optional<QPainter> painter;
+    QTransform device;
     std::array<TMark, 8> marks;
     for (const QObject* child : parentWidget()->children()) {
         if (!child->isWidgetType() || child == this)
@@ -116,18 +122,24 @@ void MarksLayer::paintEvent(QPaintEvent* event)
         if (!image || !image->Picture())
             continue;
         const std::size_t count = std::min(form_.OnMarks(*image, marks), marks.size());
+        std::optional<DevicePlace> place;
         for (std::size_t i = 0; i < count; ++i) {
             const TMark& mark = marks[i];
             if (!mark.Shape)
                 continue;
             if (!painter) {
                 painter.emplace(this);
-                // Each shape pixel stays one solid block at any screen scale, as the pictures' do.
-                painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+                device = painter->deviceTransform();
+                PaintInDevicePixels(*painter);
             }
-            const QPoint at = view->pos() - pos() + QPoint(mark.Left, mark.Top);
-            painter->drawImage(QRect(at, QSize(mark.Shape->Width, mark.Shape->Height)),
-                               Inked(*mark.Shape, mark.Color));
+            // Each shape pixel lies on the device pixels of the picture pixel beneath it, so
+            // a mark keeps its shape at any screen scale and stays inside its disc.
+            if (!place)
+                place.emplace(device, QPointF(view->pos() - pos()),
+                              QSize(image->Picture()->Width(), image->Picture()->Height()));
+            QRect on;
+            const QImage shown = place->Resampled(Inked(*mark.Shape, mark.Color), QPoint(mark.Left, mark.Top), on);
+            painter->drawImage(on.topLeft(), shown);
         }
     }
 }

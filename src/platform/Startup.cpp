@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Bringing up the toolkit: scale factors rounded to whole pixels, UTF-8 in a
-// locale that names no character set, and the toolkit's start-up messages
+// Bringing up the toolkit: scale factors rounded to whole pixels where the
+// window system takes no fractional ones, UTF-8 in a locale that names no
+// character set, and the toolkit's start-up messages
 // held back so that a missing display or a screen too shallow to paint costs
 // the player one line that names the cause.
 #include "platform/Startup.h"
@@ -294,6 +295,49 @@ void RoundScaleVariables()
     }
 }
 
+// Qt rounds the scale a Wayland compositor offers by the same policy as an X
+// screen's. Drawn at a rounded scale, a window is resampled by the compositor
+// and its pictures blur; drawn at the output's own scale, each picture pixel
+// is a block of whole device pixels. Qt speaks the fractional-scale protocol
+// from 6.5. An X screen's scale still rounds: no compositor resamples there,
+// and a whole scale keeps every block the same size.
+bool FractionalScalesTaken(int argc, char** argv)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            chosen = argv[i + 1];
+    if (!chosen.isEmpty())
+        return chosen.startsWith("wayland");
+    return WaylandMayBeTried(argc, argv);
+#else
+    (void)argc;
+    (void)argv;
+    return false;
+#endif
+}
+
+// The policy is the game's: one set from outside would make Qt warn, as it
+// takes it only once the application exists.
+void ChooseScaleRounding(int argc, char** argv)
+{
+    qunsetenv("QT_SCALE_FACTOR_ROUNDING_POLICY");
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(FractionalScalesTaken(argc, argv)
+                                                             ? Qt::HighDpiScaleFactorRoundingPolicy::PassThrough
+                                                             : Qt::HighDpiScaleFactorRoundingPolicy::Round);
+}
+
+// When a compositor first tells the fractional scale, Qt's Wayland plugin may
+// draw before it has told the window, then warns of its own stale value, which
+// it has just put right; the player has nothing to do about it.
+void PassOnMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(u"The cached device pixel ratio value was stale"))
+        return;
+    previousHandler(type, context, message);
+}
+
 // Qt's raster painting needs 15 bits or more per pixel; on fewer every window
 // stays black. The player hears why instead, before any window is shown.
 void EndOnScreensTooShallow()
@@ -341,8 +385,7 @@ void ChooseUtf8WhereTheLocaleNamesNoCharacterSet()
 
 std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
 {
-    // Pixel art must stay crisp, so a fractional screen scale rounds to whole pixels.
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    ChooseScaleRounding(argc, argv);
     RoundScaleVariables();
     ChooseUtf8WhereTheLocaleNamesNoCharacterSet();
     KeepFromAutolaunchingABus();
@@ -356,6 +399,7 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
     auto app = std::make_unique<QApplication>(argc, argv);
     if (holding)
         qInstallMessageHandler(previousHandler);
+    previousHandler = qInstallMessageHandler(PassOnMessage);
     // Like a missing display, a screen too shallow costs the player one line alone.
     EndOnScreensTooShallow();
     EndHolding(true);

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace e2e {
@@ -93,6 +94,109 @@ TEST(Screen, ScalesRoundToWholeOnesAndEveryPicturePixelIsASolidBlock)
         }
 }
 
+// At a whole scale each client pixel is a block of device pixels, and a press
+// anywhere in a cell's block reaches that cell; one device pixel beside it
+// reaches its neighbour. The pointer's shape follows the same blocks.
+TEST(Screen, AtScaleTwoEveryDevicePixelOfACellAndNoOtherReachesIt)
+{
+    GameScreen::Options options;
+    options.environment = {"QT_SCALE_FACTOR=2"};
+    options.scale = 2;
+    options.session.width = 1600;
+    options.session.height = 1200;
+    GameScreen game(options);
+    Scene scene = Scene::Opening();
+    ASSERT_TRUE(game.WaitForScene(scene));
+    int k = 1;
+    while (scene.tray[static_cast<std::size_t>(k)] == 0)
+        ++k;
+    const Box cell = CellBox(Side::Tray, k);
+    const Point first = game.ToRoot({cell.x, cell.y}), last = game.ToRoot({cell.x + cell.width, cell.y + cell.height});
+    const int midX = first.x + cell.width, midY = first.y + cell.height;
+    struct Edge {
+        const char* name;
+        Point at;
+        bool inside;
+    };
+    const Edge edges[] = {
+        {"first column", {first.x, midY}, true},     {"last column", {last.x - 1, midY}, true},
+        {"first row", {midX, first.y}, true},        {"last row", {midX, last.y - 1}, true},
+        {"column before", {first.x - 1, midY}, false}, {"column after", {last.x, midY}, false},
+        {"row above", {midX, first.y - 1}, false},   {"row below", {midX, last.y}, false},
+    };
+    for (const Edge& edge : edges) {
+        SCOPED_TRACE(edge.name);
+        game.X().MoveTo(game.Background());
+        ASSERT_TRUE(game.X().WaitForCursor(game.Arrow()));
+        game.X().MoveTo(edge.at);
+        EXPECT_TRUE(game.X().WaitForCursor(edge.inside ? game.Hand() : game.Arrow(), Ms(2000)));
+        game.X().Click(edge.at);
+        if (edge.inside) {
+            scene.Select(Side::Tray, k);
+            EXPECT_TRUE(game.WaitForScene(scene));
+            game.Click(Side::Tray, k);
+            scene.Deselect();
+        } else {
+            std::this_thread::sleep_for(Ms(300));
+        }
+        EXPECT_TRUE(game.WaitForScene(scene));
+    }
+    // The board's last device column lies outside every control as Qt rounds it.
+    const Box p3 = CellBox(Side::Board, 3);
+    game.Click(Side::Tray, k);
+    game.X().Click(game.ToRoot({p3.x + p3.width, p3.y + p3.height / 2}) - Point{1, 0});
+    scene.Move(Side::Tray, k, Side::Board, 3);
+    EXPECT_TRUE(game.WaitForScene(scene));
+}
+
+std::string Contents(const std::string& path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// An X screen of 144 dpi gives the whole scale 2, whatever rounding is asked
+// for from outside, and that costs no line on stderr.
+TEST(Screen, AnXScreenOf144DpiGivesTheWholeScaleTwoAndAPolicyFromOutsideNoLine)
+{
+    TempDirectory runtime("vorlo-runtime");
+    const std::string stderrFile = VORLO_DESKTOP_OUTPUT_DIR "/dpi_scale.stderr";
+    XSession::Options screen;
+    screen.width = 1600;
+    screen.height = 1200;
+    XSession x(screen);
+    Display* display = x.Connection();
+    const std::string resources = "Xft.dpi:\t144\n";
+    XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+    XSync(display, False);
+    for (const char* policy : {"PassThrough", "RoundPreferFloor", "Floor"}) {
+        SCOPED_TRACE(policy);
+        std::filesystem::remove(stderrFile);
+        Program game(x, VORLO_GAME_WITH_STDERR,
+                     {"VORLO_STDERR=" + stderrFile, "XDG_RUNTIME_DIR=" + runtime.Path(),
+                      std::string("QT_SCALE_FACTOR_ROUNDING_POLICY=") + policy});
+        const std::optional<Window> window = x.WaitForWindow("Vorlo", Ms(20000));
+        ASSERT_TRUE(window);
+        // Each client pixel of the board and the tray one solid 2 x 2 block of the picture's colour.
+        const Image expected = Render(Scene::Opening());
+        Image shot;
+        const bool crisp = WaitUntil([&] {
+            shot = x.Grab(x.OuterGeometry(*window));
+            const std::optional<Point> origin = FindClientOrigin(shot, 2);
+            if (!origin || origin->x + 2 * ClientSize.x > shot.Width() || origin->y + 2 * ClientSize.y > shot.Height())
+                return false;
+            for (const Box area : {BoardArea, TrayArea})
+                for (int y = 2 * area.y; y < 2 * (area.y + area.height); ++y)
+                    for (int x = 2 * area.x; x < 2 * (area.x + area.width); ++x)
+                        if (shot.At(origin->x + x, origin->y + y) != expected.At(x / 2, y / 2))
+                            return false;
+            return true;
+        });
+        EXPECT_TRUE(crisp) << SaveArtifact(shot, std::string("dpi144_") + policy);
+        EXPECT_EQ(Contents(stderrFile), "");
+    }
+}
 
 // A game whose stderr goes to `file`, fresh for each start.
 GameScreen::Options WithStderr(const std::string& file, const TempDirectory& runtime,
@@ -105,12 +209,6 @@ GameScreen::Options WithStderr(const std::string& file, const TempDirectory& run
     environment.push_back("XDG_RUNTIME_DIR=" + runtime.Path());
     options.environment = std::move(environment);
     return options;
-}
-
-std::string Contents(const std::string& path)
-{
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(Screen, UnusableScaleIsIgnoredWithOneLineAndTheGameStartsAtScaleOne)
