@@ -14,6 +14,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 TMouseButton ButtonOf(Qt::MouseButton button)
@@ -64,9 +67,56 @@ bool IsModifierKey(int key)
     }
 }
 
+// One picture row, each pixel `scale` times; a known scale lets the compiler unroll.
+template <int Scale> void WidenRow(const std::uint32_t* from, int width, std::uint32_t* to, int scale = Scale)
+{
+    for (int x = 0; x < width; ++x)
+        for (int k = 0; k < (Scale ? Scale : scale); ++k)
+            to[x * (Scale ? Scale : scale) + k] = from[x];
+}
+
+// At a whole screen scale above 1, Qt's scaled copy costs several times a
+// plain copy for every screen pixel. So the rows of `dirty` are blown up here,
+// a band at a time, each pixel to a solid block, and each band copied as it is.
+bool DrawBlownUp(QPainter& painter, const TBitmap& picture, const QRect& dirty)
+{
+    // The screen's scale is in the device transform, with where the widget lies.
+    const QTransform& device = painter.deviceTransform();
+    const int scale = qRound(device.m11());
+    if (scale < 2 || device.type() > QTransform::TxScale || device.m11() != scale || device.m22() != scale ||
+        device.dx() != std::round(device.dx()) || device.dy() != std::round(device.dy()))
+        return false;
+    constexpr int BandRows = 16;
+    const int width = picture.Width(), wide = width * scale;
+    QImage band(wide, BandRows * scale, QImage::Format_RGB32);
+    if (band.isNull())
+        return false;
+    auto* rows = reinterpret_cast<std::uint32_t*>(band.bits());
+    const qsizetype stride = band.bytesPerLine() / 4;
+    const int first = std::max(dirty.top(), 0), end = std::min(dirty.bottom() + 1, picture.Height());
+    for (int top = first; top < end; top += BandRows) {
+        const int count = std::min(BandRows, end - top);
+        for (int y = 0; y < count; ++y) {
+            const std::uint32_t* from = picture.Scanline(top + y);
+            std::uint32_t* to = rows + y * scale * stride;
+            if (scale == 2)
+                WidenRow<2>(from, width, to);
+            else
+                WidenRow<0>(from, width, to, scale);
+            for (int copy = 1; copy < scale; ++copy)
+                std::copy_n(to, wide, to + copy * stride);
+        }
+        // A view of the band's first rows, in screen pixels, so that Qt copies it unscaled.
+        QImage part(band.constBits(), wide, count * scale, band.bytesPerLine(), QImage::Format_RGB32);
+        part.setDevicePixelRatio(scale);
+        painter.drawImage(QPointF(0, top), part);
+    }
+    return true;
+}
+
 // Pixel art: at any screen scale each picture pixel stays one solid block. A
 // picture of one colour is that colour's fill, without reading its pixels.
-void DrawPicture(QPainter& painter, const TBitmap& picture)
+void DrawPicture(QPainter& painter, const TBitmap& picture, const QRect& dirty)
 {
     const QRect area(0, 0, picture.Width(), picture.Height());
     std::uint32_t pixel;
@@ -74,6 +124,8 @@ void DrawPicture(QPainter& painter, const TBitmap& picture)
         painter.fillRect(area, QColor::fromRgb(pixel));
         return;
     }
+    if (DrawBlownUp(painter, picture, dirty))
+        return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(area, Widgets::Pixels(picture));
 }
@@ -127,7 +179,7 @@ protected:
     void focusInEvent(QFocusEvent*) override {}
     void focusOutEvent(QFocusEvent*) override {}
 
-    void paintEvent(QPaintEvent*) override { PaintPicture(); }
+    void paintEvent(QPaintEvent* event) override { PaintPicture(event->rect()); }
 
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -159,13 +211,13 @@ protected:
     }
 
 private:
-    void PaintPicture()
+    void PaintPicture(const QRect& dirty)
     {
         const TBitmap* picture = owner_.Picture();
         if (!picture || picture->Width() == 0 || picture->Height() == 0)
             return;
         QPainter painter(this);
-        DrawPicture(painter, *picture);
+        DrawPicture(painter, *picture, dirty);
     }
 
     void Press(QMouseEvent* event, bool secondOfDouble)
