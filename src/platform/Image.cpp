@@ -86,16 +86,17 @@ bool DrawBlownUp(QPainter& painter, const TBitmap& picture, const QRect& dirty)
     if (scale < 2 || device.type() > QTransform::TxScale || device.m11() != scale || device.m22() != scale ||
         device.dx() != std::round(device.dx()) || device.dy() != std::round(device.dy()))
         return false;
-    constexpr int BandRows = 16;
+    // A band small enough for the allocator to keep at hand, few enough for each copy's own cost.
     const int width = picture.Width(), wide = width * scale;
-    QImage band(wide, BandRows * scale, QImage::Format_RGB32);
+    const int bandRows = std::clamp(64 * 1024 / (wide * 4 * scale), 1, picture.Height());
+    QImage band(wide, bandRows * scale, QImage::Format_RGB32);
     if (band.isNull())
         return false;
     auto* rows = reinterpret_cast<std::uint32_t*>(band.bits());
     const qsizetype stride = band.bytesPerLine() / 4;
     const int first = std::max(dirty.top(), 0), end = std::min(dirty.bottom() + 1, picture.Height());
-    for (int top = first; top < end; top += BandRows) {
-        const int count = std::min(BandRows, end - top);
+    for (int top = first; top < end; top += bandRows) {
+        const int count = std::min(bandRows, end - top);
         for (int y = 0; y < count; ++y) {
             const std::uint32_t* from = picture.Scanline(top + y);
             std::uint32_t* to = rows + y * scale * stride;
