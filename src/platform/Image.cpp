@@ -67,23 +67,24 @@ bool IsModifierKey(int key)
     }
 }
 
-// One picture row, each pixel `scale` times; a known scale lets the compiler unroll.
-template <int Scale> void WidenRow(const std::uint32_t* from, int width, std::uint32_t* to, int scale = Scale)
+// One picture row, each pixel twice.
+void WidenRow(const std::uint32_t* from, int width, std::uint32_t* to)
 {
     for (int x = 0; x < width; ++x)
-        for (int k = 0; k < (Scale ? Scale : scale); ++k)
-            to[x * (Scale ? Scale : scale) + k] = from[x];
+        to[2 * x] = to[2 * x + 1] = from[x];
 }
 
-// At a whole screen scale above 1, Qt's scaled copy costs several times a
-// plain copy for every screen pixel. So the rows of `dirty` are blown up here,
-// a band at a time, each pixel to a solid block, and each band copied as it is.
+// At screen scale 2, Qt's scaled copy costs several times a plain copy for
+// every screen pixel. So the rows of `dirty` are blown up here, a band at a
+// time, each pixel to a 2 x 2 block, and Qt copies each band as it is. (At
+// scale 3 and above, Qt 6.4 to 6.8 still run their scaled copy over such a
+// band, so those scales are left to it.)
 bool DrawBlownUp(QPainter& painter, const TBitmap& picture, const QRect& dirty)
 {
+    constexpr int scale = 2;
     // The screen's scale is in the device transform, with where the widget lies.
     const QTransform& device = painter.deviceTransform();
-    const int scale = qRound(device.m11());
-    if (scale < 2 || device.type() > QTransform::TxScale || device.m11() != scale || device.m22() != scale ||
+    if (device.type() > QTransform::TxScale || device.m11() != scale || device.m22() != scale ||
         device.dx() != std::round(device.dx()) || device.dy() != std::round(device.dy()))
         return false;
     // A band small enough for the allocator to keep at hand, few enough for each copy's own cost.
@@ -100,12 +101,8 @@ bool DrawBlownUp(QPainter& painter, const TBitmap& picture, const QRect& dirty)
         for (int y = 0; y < count; ++y) {
             const std::uint32_t* from = picture.Scanline(top + y);
             std::uint32_t* to = rows + y * scale * stride;
-            if (scale == 2)
-                WidenRow<2>(from, width, to);
-            else
-                WidenRow<0>(from, width, to, scale);
-            for (int copy = 1; copy < scale; ++copy)
-                std::copy_n(to, wide, to + copy * stride);
+            WidenRow(from, width, to);
+            std::copy_n(to, wide, to + stride);
         }
         // A view of the band's first rows, in screen pixels, so that Qt copies it unscaled.
         QImage part(band.constBits(), wide, count * scale, band.bytesPerLine(), QImage::Format_RGB32);
