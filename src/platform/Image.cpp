@@ -87,25 +87,25 @@ bool DrawBlownUp(QPainter& painter, const TBitmap& picture, const QRect& dirty)
     if (device.type() > QTransform::TxScale || device.m11() != scale || device.m22() != scale ||
         device.dx() != std::round(device.dx()) || device.dy() != std::round(device.dy()))
         return false;
-    // A band small enough for the allocator to keep at hand, few enough for each copy's own cost.
+    // A band on the stack: no allocation for a paint, and next to no memory more.
+    constexpr int bandWords = 4096;
+    std::uint32_t band[bandWords];
     const int width = picture.Width(), wide = width * scale;
-    const int bandRows = std::clamp(64 * 1024 / (wide * 4 * scale), 1, picture.Height());
-    QImage band(wide, bandRows * scale, QImage::Format_RGB32);
-    if (band.isNull())
+    const int bandRows = std::min(bandWords / (wide * scale), picture.Height());
+    if (bandRows < 1)
         return false;
-    auto* rows = reinterpret_cast<std::uint32_t*>(band.bits());
-    const qsizetype stride = band.bytesPerLine() / 4;
+    const qsizetype stride = wide;
     const int first = std::max(dirty.top(), 0), end = std::min(dirty.bottom() + 1, picture.Height());
     for (int top = first; top < end; top += bandRows) {
         const int count = std::min(bandRows, end - top);
         for (int y = 0; y < count; ++y) {
             const std::uint32_t* from = picture.Scanline(top + y);
-            std::uint32_t* to = rows + y * scale * stride;
+            std::uint32_t* to = band + y * scale * stride;
             WidenRow(from, width, to);
             std::copy_n(to, wide, to + stride);
         }
         // A view of the band's first rows, in screen pixels, so that Qt copies it unscaled.
-        QImage part(band.constBits(), wide, count * scale, band.bytesPerLine(), QImage::Format_RGB32);
+        QImage part(reinterpret_cast<const uchar*>(band), wide, count * scale, wide * 4, QImage::Format_RGB32);
         part.setDevicePixelRatio(scale);
         painter.drawImage(QPointF(0, top), part);
     }
