@@ -146,7 +146,7 @@ TEST_F(Marks, KeysHeldWithCtrlOrAltAreLeftAlone)
 TEST_F(Marks, RowsRepaintedAloneShowWhatTheWholeScreenShowsThere)
 {
     const QImage whole = Screen();
-    // Rows that start and end inside the cells, a band of the pictures apart.
+    // Many rows and one row that start and end inside cells, and the rows down to where the first cells begin.
     for (const QRect part : {QRect(0, 37, ClientSize.width(), 67), QRect(100, 130, 400, 1), QRect(0, 0, 688, 17)}) {
         const QImage shown = Screen(part);
         const QRect inside(part.topLeft() * Scale, part.size() * Scale);
