@@ -231,7 +231,7 @@ double Median(std::vector<double> v)
 
 void Summary(const char* what, const std::vector<double>& v, const char* unit)
 {
-    std::printf("%-22s median %8.2f %s   min %8.2f   max %8.2f\n", what, Median(v), unit,
+    std::printf("%-26s median %8.2f %s   min %8.2f   max %8.2f\n", what, Median(v), unit,
                 *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
 }
 
@@ -254,7 +254,7 @@ std::string Command(const char* command)
 int main(int argc, char** argv)
 {
     // Arguments: --scale N first if wanted, the number of pairs, then
-    // optionally another build of the game to measure.
+    // optionally other builds of the game to measure, each against the same floor.
     if (argc > 2 && std::strcmp(argv[1], "--scale") == 0) {
         scale = std::atoi(argv[2]);
         if (scale < 1 || scale > 4) {
@@ -266,7 +266,11 @@ int main(int argc, char** argv)
     }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     const int warmups = 2;
-    Subject game{"vorlo", argc > 2 ? argv[2] : VORLO_BINARY, "Vorlo", std::nullopt};
+    std::vector<Subject> games;
+    for (int i = 2; i < argc; ++i)
+        games.push_back({"vorlo", argv[i], "Vorlo", std::nullopt});
+    if (games.empty())
+        games.push_back({"vorlo", VORLO_BINARY, "Vorlo", std::nullopt});
     Subject floor{"floor", VORLO_FLOOR_BINARY, "Floor", std::nullopt};
     const Image opening = Render(Scene::Opening());
 
@@ -277,9 +281,11 @@ int main(int argc, char** argv)
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
     std::printf("start-up bench: machine %s, %ld CPUs, commit %s, %s\n", host, sysconf(_SC_NPROCESSORS_ONLN),
                 Command("git -C " VORLO_SOURCE_DIR " describe --always --dirty 2>/dev/null").c_str(), date);
-    std::printf("%s against the floor %s\n", game.path.c_str(), floor.path.c_str());
-    std::printf("%d runs of each after %d warm-up runs, in pairs, order alternating, screen scale %d\n\n", runs,
-                warmups, scale);
+    for (std::size_t g = 0; g < games.size(); ++g)
+        std::printf("vorlo %zu: %s\n", g + 1, games[g].path.c_str());
+    std::printf("against the floor %s\n", floor.path.c_str());
+    std::printf("%d runs of each after %d warm-up runs, %s, screen scale %d\n\n", runs, warmups,
+                games.size() == 1 ? "in pairs, order alternating" : "in rounds with the floor, order rotating", scale);
 
     // The window at its scaled place and size must fit on the screen.
     XSession::Options screen;
@@ -288,54 +294,79 @@ int main(int argc, char** argv)
     XSession x(screen);
     ScreenReader shot(x);
     for (int i = 0; i < warmups; ++i) {
-        Measure(x, shot, game, opening);
+        for (Subject& game : games)
+            Measure(x, shot, game, opening);
         Measure(x, shot, floor, opening);
     }
-    if (!game.menuHeight || !floor.menuHeight) {
-        std::fprintf(stderr, "the first frame was never recognised (%s)\n", !game.menuHeight ? "vorlo" : "floor");
+    for (const Subject& game : games)
+        if (!game.menuHeight) {
+            std::fprintf(stderr, "the first frame was never recognised (%s)\n", game.path.c_str());
+            return 1;
+        }
+    if (!floor.menuHeight) {
+        std::fprintf(stderr, "the first frame was never recognised (floor)\n");
         return 1;
     }
 
-    std::vector<double> gameMs, floorMs, ratio, gameMap, floorMap, gameCpu, floorCpu, gameMiB, floorMiB, extraMiB;
-    std::printf("%4s %10s %10s %7s %10s %10s %9s\n", "pair", "vorlo ms", "floor ms", "ratio", "vorlo MiB", "floor MiB",
-                "extra MiB");
+    struct Figures {
+        std::vector<double> ms, map, cpu, mib, ratio, extraMiB, toFirst;
+    };
+    std::vector<Figures> of(games.size());
+    Figures floorOf;
+    std::printf("%4s %10s", "pair", "floor ms");
+    for (std::size_t g = 0; g < games.size(); ++g)
+        std::printf(" %8s%zu ms %7s %9s", "vorlo ", g + 1, "ratio", "extra MiB");
+    std::printf("\n");
+    const std::size_t subjects = games.size() + 1;
     for (int i = 0; i < runs; ++i) {
-        Run a, b;
-        if (i % 2 == 0) {
-            a = Measure(x, shot, game, opening);
-            b = Measure(x, shot, floor, opening);
-        } else {
-            b = Measure(x, shot, floor, opening);
-            a = Measure(x, shot, game, opening);
+        // The floor is subject 0; each round starts one further along, so every
+        // subject takes every place in the order equally often.
+        std::vector<Run> run(subjects);
+        for (std::size_t k = 0; k < subjects; ++k) {
+            const std::size_t s = (k + static_cast<std::size_t>(i)) % subjects;
+            run[s] = Measure(x, shot, s == 0 ? floor : games[s - 1], opening);
+            if (!run[s].frame || run[s].status) {
+                std::fprintf(stderr, "pair %d failed: %s frame %.1f status %d\n", i,
+                             s == 0 ? "floor" : games[s - 1].path.c_str(), run[s].frame, run[s].status);
+                return 1;
+            }
         }
-        if (!a.frame || !b.frame || a.status || b.status) {
-            std::fprintf(stderr, "pair %d failed: vorlo frame %.1f status %d, floor frame %.1f status %d\n", i, a.frame,
-                         a.status, b.frame, b.status);
-            return 1;
+        const Run& b = run[0];
+        floorOf.ms.push_back(b.frame);
+        floorOf.map.push_back(b.mapped);
+        floorOf.cpu.push_back(b.cpu);
+        floorOf.mib.push_back(b.peakKiB / 1024.0);
+        std::printf("%4d %10.1f", i + 1, b.frame);
+        for (std::size_t g = 0; g < games.size(); ++g) {
+            const Run& a = run[g + 1];
+            Figures& f = of[g];
+            f.ms.push_back(a.frame);
+            f.map.push_back(a.mapped);
+            f.cpu.push_back(a.cpu);
+            f.mib.push_back(a.peakKiB / 1024.0);
+            f.ratio.push_back(a.frame / b.frame);
+            f.extraMiB.push_back((a.peakKiB - b.peakKiB) / 1024.0);
+            f.toFirst.push_back(a.frame / run[1].frame);
+            std::printf(" %11.1f %7.3f %9.2f", a.frame, f.ratio.back(), f.extraMiB.back());
         }
-        gameMs.push_back(a.frame);
-        floorMs.push_back(b.frame);
-        gameMap.push_back(a.mapped);
-        floorMap.push_back(b.mapped);
-        ratio.push_back(a.frame / b.frame);
-        gameCpu.push_back(a.cpu);
-        floorCpu.push_back(b.cpu);
-        gameMiB.push_back(a.peakKiB / 1024.0);
-        floorMiB.push_back(b.peakKiB / 1024.0);
-        extraMiB.push_back((a.peakKiB - b.peakKiB) / 1024.0);
-        std::printf("%4d %10.1f %10.1f %7.3f %10.2f %10.2f %9.2f\n", i + 1, a.frame, b.frame, ratio.back(),
-                    gameMiB.back(), floorMiB.back(), extraMiB.back());
+        std::printf("\n");
     }
     std::printf("\n");
-    Summary("vorlo first frame", gameMs, "ms");
-    Summary("floor first frame", floorMs, "ms");
-    Summary("vorlo window mapped", gameMap, "ms");
-    Summary("floor window mapped", floorMap, "ms");
-    Summary("vorlo CPU, whole run", gameCpu, "ms");
-    Summary("floor CPU, whole run", floorCpu, "ms");
-    Summary("ratio vorlo/floor", ratio, "  ");
-    Summary("vorlo peak RSS", gameMiB, "MiB");
-    Summary("floor peak RSS", floorMiB, "MiB");
-    Summary("RSS vorlo - floor", extraMiB, "MiB");
+    Summary("floor first frame", floorOf.ms, "ms");
+    Summary("floor window mapped", floorOf.map, "ms");
+    Summary("floor CPU, whole run", floorOf.cpu, "ms");
+    Summary("floor peak RSS", floorOf.mib, "MiB");
+    for (std::size_t g = 0; g < games.size(); ++g) {
+        const Figures& f = of[g];
+        const std::string n = games.size() == 1 ? "vorlo" : "vorlo " + std::to_string(g + 1);
+        Summary((n + " first frame").c_str(), f.ms, "ms");
+        Summary((n + " window mapped").c_str(), f.map, "ms");
+        Summary((n + " CPU, whole run").c_str(), f.cpu, "ms");
+        Summary(("ratio " + n + "/floor").c_str(), f.ratio, "  ");
+        Summary((n + " peak RSS").c_str(), f.mib, "MiB");
+        Summary(("RSS " + n + " - floor").c_str(), f.extraMiB, "MiB");
+        if (g > 0)
+            Summary(("ratio " + n + "/vorlo 1").c_str(), f.toFirst, "  ");
+    }
     return 0;
 }

@@ -108,8 +108,11 @@ void CloseFormThroughModalBoxes(QWidget* window)
 // dismissed with OK and a destroyed main window as closed.
 class DroppedCloses : public QAbstractNativeEventFilter {
 public:
+    // The atom's answer is read at the first close request, so that start-up
+    // does not wait a round trip for it; one never read goes with the connection.
     DroppedCloses(xcb_connection_t* connection, std::function<QWidget*()> mainWindow)
-        : mainWindow_(std::move(mainWindow)), deleteWindow_(Atom(connection, "WM_DELETE_WINDOW"))
+        : mainWindow_(std::move(mainWindow)), connection_(connection),
+          askedDeleteWindow_(AskForAtom(connection, "WM_DELETE_WINDOW"))
     {
     }
 
@@ -132,6 +135,10 @@ public:
 private:
     bool CloseRequest(const xcb_client_message_event_t& request)
     {
+        if (askedDeleteWindow_) {
+            deleteWindow_ = AtomOf(connection_, *askedDeleteWindow_);
+            askedDeleteWindow_.reset();
+        }
         QWidget* window = mainWindow_();
         if (!deleteWindow_ || request.format != 32 || request.data.data32[0] != deleteWindow_ || !window ||
             !QApplication::activeModalWidget() || window->effectiveWinId() != request.window)
@@ -156,7 +163,9 @@ private:
     }
 
     std::function<QWidget*()> mainWindow_;
-    xcb_atom_t deleteWindow_;
+    xcb_connection_t* connection_;
+    std::optional<xcb_intern_atom_cookie_t> askedDeleteWindow_;
+    xcb_atom_t deleteWindow_ = XCB_ATOM_NONE;
 };
 
 // Qt already listens to its windows' property changes; this reads the frame

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The marks over the cells as a screen at scale 2 shows them, against shapes recorded here.
+// The marks over the cells as a screen at scale 2 shows them, against shapes recorded here,
+// and the cells repainted in part.
 #include "Game.h"
 
 #include "platform/Form.h"
@@ -35,14 +36,14 @@ const Look Looks[] = {
 // The top-left corner of the mark on the top, left, right and bottom disc of a cell.
 constexpr int Places[4][2] = {{47, 4}, {4, 47}, {90, 47}, {47, 90}};
 
-// The client area as a screen at scale 2 shows it.
-QImage Screen()
+// The client area as a screen at scale 2 shows it, or only `part` of it repainted.
+QImage Screen(const QRect& part = QRect(QPoint(), ClientSize))
 {
     QWidget* client = FormView::ClientOf(*Form1);
     QImage shot(ClientSize * Scale, QImage::Format_RGB32);
     shot.setDevicePixelRatio(Scale);
     shot.fill(0);
-    client->render(&shot, QPoint(), QRegion(QRect(QPoint(), ClientSize)));
+    client->render(&shot, part.topLeft(), QRegion(part));
     shot.setDevicePixelRatio(1);
     return shot;
 }
@@ -137,5 +138,23 @@ TEST_F(Marks, KeysHeldWithCtrlOrAltAreLeftAlone)
     for (const TShiftState shift : {ssCtrl, ssAlt, ssCtrl | ssShift}) {
         EXPECT_FALSE(Form1->KeyDown('C', shift)) << shift;
         EXPECT_FALSE(Form1->MarksShown()) << shift;
+    }
+}
+
+// A repaint of some rows, as where the focus ring was, paints those rows of
+// each cell as the whole screen shows them, and nothing else.
+TEST_F(Marks, RowsRepaintedAloneShowWhatTheWholeScreenShowsThere)
+{
+    const QImage whole = Screen();
+    // Many rows and one row that start and end inside cells, and the rows down to where the first cells begin.
+    for (const QRect part : {QRect(0, 37, ClientSize.width(), 67), QRect(100, 130, 400, 1), QRect(0, 0, 688, 17)}) {
+        const QImage shown = Screen(part);
+        const QRect inside(part.topLeft() * Scale, part.size() * Scale);
+        QImage expected(whole.size(), whole.format());
+        expected.fill(0);
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                expected.setPixel(x, y, whole.pixel(x, y));
+        EXPECT_TRUE(shown == expected) << part.y() << " " << part.height();
     }
 }
