@@ -371,6 +371,7 @@ void XSession::StartWindowManager()
     case WindowManager::Absent:
         return;
     }
+    const bool bus = NeedsABus(options_.windowManager) || options_.sessionBus;
     std::vector<std::string> env = EnvironmentWith({
         "DISPLAY=" + displayName_,
         "HOME=" + managerHome_,
@@ -381,13 +382,13 @@ void XSession::StartWindowManager()
         // Settings at their defaults, and no session bus to start or to find
         // but the private one of a manager that cannot do without.
         "GSETTINGS_BACKEND=memory",
-        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + managerHome_ + (NeedsABus(options_.windowManager) ? "/run/bus" : "/run/no-bus"),
+        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + managerHome_ + (bus ? "/run/bus" : "/run/no-bus"),
         // No compositing, which would only slow the software renderer; the
         // services a manager starts are toolkit programs that must reach the display.
         "KWIN_COMPOSE=N",
         "QT_QPA_PLATFORM=xcb",
     });
-    if (NeedsABus(options_.windowManager))
+    if (bus)
         StartManagerBus(env);
     const std::string log = managerHome_ + "/wm.log";
     managerPid_ = SpawnWithOutput(args, env, log);
@@ -513,6 +514,20 @@ void XSession::StartManagerBus(std::vector<std::string> env)
     busPid_ = SpawnWithOutput(args, env, "/dev/null", true);
     if (!WaitUntil([&] { return std::filesystem::exists(socket); }, options_.startTimeout))
         throw std::runtime_error("the window manager's session bus did not start");
+}
+
+std::vector<std::string> XSession::Environment(const std::vector<std::string>& extra) const
+{
+    std::vector<std::string> entries = {"DISPLAY=" + displayName_};
+    if (!managerHome_.empty())
+        entries.insert(entries.end(), {"HOME=" + managerHome_, "XDG_CONFIG_HOME=" + managerHome_ + "/config",
+                                       "XDG_CACHE_HOME=" + managerHome_ + "/cache",
+                                       "XDG_DATA_HOME=" + managerHome_ + "/data",
+                                       "XDG_RUNTIME_DIR=" + managerHome_ + "/run"});
+    if (busPid_ > 0)
+        entries.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + managerHome_ + "/run/bus");
+    entries.insert(entries.end(), extra.begin(), extra.end());
+    return EnvironmentWith(entries);
 }
 
 void XSession::StopManagerBus()
