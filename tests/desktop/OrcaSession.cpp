@@ -145,21 +145,29 @@ bool HasEntry(pid_t pid, const std::string& entry)
 }
 
 // The screen reader's settings, in the two forms releases read: the profile
-// file of older ones and the settings store of newer ones.
+// file of older ones and the settings store of newer ones. Every voice speaks
+// Greek, the game's language, whatever the locale says.
 void WriteSettings(const std::string& home, const OrcaSession::Options& options)
 {
     const auto flag = [](bool on) { return on ? "true" : "false"; };
+    const char* const voices[] = {"default", "uppercase", "hyperlink", "system"};
     const std::string prefs = home + "/data/orca";
     std::filesystem::create_directories(prefs);
-    std::ofstream(prefs + "/user-settings.conf")
-        << R"({"general": {"enableMouseReview": )" << flag(options.mouseReview) << R"(, "presentToolTips": )"
-        << flag(options.presentToolTips)
-        << R"(}, "profiles": {"default": {"profile": ["Default", "default"]}}, "keybindings": {}, "pronunciations": {}})"
-        << "\n";
+    std::ofstream profile(prefs + "/user-settings.conf");
+    profile << R"({"general": {"enableMouseReview": )" << flag(options.mouseReview) << R"(, "presentToolTips": )"
+            << flag(options.presentToolTips) << R"(, "voices": {)";
+    for (const char* voice : voices)
+        profile << (voice == voices[0] ? "" : ", ") << '"' << voice
+                << R"(": {"established": true, "family": {"lang": "el", "dialect": ""}})";
+    profile << R"(}}, "profiles": {"default": {"profile": ["Default", "default"]}}, "keybindings": {},)"
+            << R"( "pronunciations": {}})" << "\n";
     const std::string store = home + "/config/glib-2.0/settings";
     std::filesystem::create_directories(store);
-    std::ofstream(store + "/keyfile") << "[org/gnome/orca/default/mouse-review]\nenabled=" << flag(options.mouseReview)
-                                      << "\npresent-tooltips=" << flag(options.presentToolTips) << "\n";
+    std::ofstream keyfile(store + "/keyfile");
+    keyfile << "[org/gnome/orca/default/mouse-review]\nenabled=" << flag(options.mouseReview)
+            << "\npresent-tooltips=" << flag(options.presentToolTips) << "\n";
+    for (const char* voice : voices)
+        keyfile << "[org/gnome/orca/default/voice-sets/primary/" << voice << "]\nestablished=true\nfamily-lang='el'\n";
 }
 
 XSession::Options DesktopOptions(const OrcaSession::Options& options)
@@ -268,8 +276,17 @@ void OrcaSession::StartSpeech()
                            "--communication-method", "unix_socket", "--socket-path", socket, "--pid-file",
                            dir_.Path() + "/speechd.pid", "--log-dir", dir_.Path()},
                           "speechd");
-    if (!WaitUntil([&] { return std::filesystem::exists(socket); }, options_.startTimeout))
-        throw std::runtime_error("the speech server did not start:\n" + ReadWhole(dir_.Path() + "/speechd.out"));
+    int status = 0;
+    const bool ended = !WaitUntil(
+        [&] {
+            if (waitpid(speech_, &status, WNOHANG) == speech_)
+                speech_ = -1;
+            return speech_ < 0 || std::filesystem::exists(socket);
+        },
+        options_.startTimeout) || !std::filesystem::exists(socket);
+    if (ended)
+        throw std::runtime_error("the speech server did not start:\n" + ReadWhole(dir_.Path() + "/speechd.out") +
+                                 ReadWhole(dir_.Path() + "/speech-dispatcher.log"));
 }
 
 void OrcaSession::StartReader()
@@ -411,6 +428,15 @@ void OrcaSession::Sweep()
     StopChild(speech_);
     speech_ = -1;
     x_.reset();
+    // For a closer look at a run: VORLO_KEEP_ORCA_LOGS names a folder for the log and the speech heard.
+    if (const char* keep = std::getenv("VORLO_KEEP_ORCA_LOGS")) {
+        std::error_code ignored;
+        const std::string to = std::string(keep) + "/orca" + display_.substr(1);
+        std::filesystem::copy_file(dir_.Path() + "/orca.log", to + ".log",
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+        std::filesystem::copy_file(dir_.Path() + "/spoken.txt", to + ".spoken",
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+    }
     // Whatever they started and left behind has become ours.
     for (int attempt = 0; attempt < 40; ++attempt) {
         const std::vector<pid_t> left = Processes();

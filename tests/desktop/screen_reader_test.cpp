@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -36,7 +37,36 @@ const std::map<int, std::string> Tile = {
 // Tile 2 after a quarter turn clockwise: each colour one side on.
 const std::string Turned2 = "Πάνω γαλάζιο, αριστερά μαύρο, δεξιά κίτρινο, κάτω μπλε";
 
-std::string Button(const std::string& name) { return name + " " + PushButtonRole() + "."; }
+std::string Button(const std::string& name) { return name + " " + PushButtonRole(); }
+
+// Whether an utterance says the text: some releases end a sentence with a
+// full stop where others do not.
+bool Says(const std::string& heard, const std::string& text) { return heard == text || heard == text + "."; }
+bool Says(const Heard& heard, const Heard& texts)
+{
+    return heard.size() == texts.size() && std::equal(heard.begin(), heard.end(), texts.begin(),
+                                                      [](const auto& h, const auto& t) { return Says(h, t); });
+}
+OrcaSession::Match Saying(const std::string& text)
+{
+    return [text](const std::string& heard) { return Says(heard, text); };
+}
+// The utterances less the keys' names that newer releases echo as they are pressed.
+Heard WithoutEcho(Heard heard, const std::vector<std::string>& keys)
+{
+    const auto lower = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+        return s;
+    };
+    std::erase_if(heard, [&](const std::string& u) {
+        return std::any_of(keys.begin(), keys.end(), [&](const std::string& k) { return lower(u) == lower(k); });
+    });
+    return heard;
+}
+
+// The window announced again as the box closes: by title and role on older
+// releases, by its title alone on newer ones.
+bool BackInWindow(const std::string& heard) { return Says(heard, "Vorlo frame") || Says(heard, "Vorlo"); }
 
 std::string Shown(const Heard& heard)
 {
@@ -65,20 +95,20 @@ protected:
         }
         return *heard;
     }
-    Heard Until(const std::string& exactly) { return Until(Exactly(exactly), "\"" + exactly + "\""); }
+    Heard Until(const std::string& text) { return Until(Saying(text), "\"" + text + "\""); }
 
     void LaunchGame()
     {
         S().Launch(DefaultProgram());
-        Until("Vorlo frame.");
+        Until("Vorlo frame");
     }
 
     // The cell read as a newly focused button: its name and role, then what it shows.
     void HeardCell(const std::string& name, const std::string& description)
     {
-        const Heard heard = Until(description + ".");
+        const Heard heard = Until(description);
         ASSERT_GE(heard.size(), 2u) << Shown(heard);
-        EXPECT_EQ(heard[heard.size() - 2], Button(name)) << Shown(heard);
+        EXPECT_TRUE(Says(heard[heard.size() - 2], Button(name))) << Shown(heard);
     }
 
     // What the focused cell now shows, read as a change of the cell that has
@@ -86,10 +116,12 @@ protected:
     void HeardChange(const std::string& description)
     {
         const Heard heard = Until(description);
-        const std::string role = " " + PushButtonRole() + ".";
-        for (const std::string& u : heard)
-            EXPECT_FALSE(u.size() >= role.size() && u.compare(u.size() - role.size(), role.size(), role) == 0)
-                << Shown(heard);
+        const std::string role = " " + PushButtonRole();
+        for (std::string u : heard) {
+            if (u.ends_with('.'))
+                u.pop_back();
+            EXPECT_FALSE(u.ends_with(role)) << Shown(heard);
+        }
     }
 
     std::unique_ptr<OrcaSession> session_;
@@ -99,7 +131,8 @@ TEST_F(ScreenReader, WindowIsAnnouncedByTitleAndRole)
 {
     Start();
     S().Launch(DefaultProgram());
-    EXPECT_EQ(Until("Vorlo frame."), Heard{"Vorlo frame."});
+    const Heard heard = Until("Vorlo frame");
+    EXPECT_TRUE(Says(heard, Heard{"Vorlo frame"})) << Shown(heard);
 }
 
 TEST_F(ScreenReader, HelpBoxIsReadWholeThenItsButtonAndClosingReturnsToTheWindow)
@@ -116,18 +149,16 @@ TEST_F(ScreenReader, HelpBoxIsReadWholeThenItsButtonAndClosingReturnsToTheWindow
     std::vector<Heard> tries;
     for (int i = 0; i < 3; ++i) {
         S().X().Key(XK_F1);
-        const Heard heard = Until(Button("OK"));
+        const Heard heard = WithoutEcho(Until(Button("OK")), {"F1"});
         tries.push_back(Heard(heard.end() - std::min<std::ptrdiff_t>(2, std::ssize(heard)), heard.end()));
-        if (tries.back() == whole)
+        if (Says(tries.back(), whole))
             break;
         S().X().Key(XK_Escape);
-        Until("Vorlo frame.");
+        Until(BackInWindow, "the window");
     }
-    ASSERT_EQ(tries.back(), whole) << tries.size() << " tries; the last heard " << Shown(tries.back());
+    ASSERT_TRUE(Says(tries.back(), whole)) << tries.size() << " tries; the last heard " << Shown(tries.back());
     S().X().Key(XK_Return);
-    const Heard back = Until("Vorlo frame.");
-    ASSERT_FALSE(back.empty());
-    EXPECT_EQ(back.back(), "Vorlo frame.");
+    Until(BackInWindow, "the window");
 }
 
 TEST_F(ScreenReader, AShortGameByKeysIsToldStepByStepWithoutAsking)
@@ -190,7 +221,7 @@ TEST_F(ScreenReader, TheCellUnderThePointerIsReadByNameAndPictureNeverABackdrop)
     options.presentToolTips = true;
     Start(options);
     LaunchGame();
-    Until(Tile.at(1) + ".");
+    Until(Tile.at(1));
     const auto window = S().X().WaitForWindow("Vorlo", Timeout);
     ASSERT_TRUE(window);
     // Where the board's and tray's client points lie, from the pixels; newer
@@ -199,7 +230,9 @@ TEST_F(ScreenReader, TheCellUnderThePointerIsReadByNameAndPictureNeverABackdrop)
     ASSERT_TRUE(origin) << "the tray is nowhere on the screen";
     const Point windowAt[] = {S().X().ClientGeometry(*window).Origin(), S().X().OuterGeometry(*window).Origin()};
     // Client points; where board cells share a row or column of pixels the
-    // one on top is what a press reaches. An empty name is a backdrop.
+    // one on top is what a press reaches. An empty name is the tray's
+    // backdrop, where older releases find nothing and newer ones the tray's
+    // panel; neither reads anything there.
     struct Probe {
         const char* where;
         Point at;
@@ -219,12 +252,16 @@ TEST_F(ScreenReader, TheCellUnderThePointerIsReadByNameAndPictureNeverABackdrop)
     const auto review = [&](const Probe& probe) {
         SCOPED_TRACE(probe.where);
         const Point at = *origin + probe.at;
-        const std::string object = probe.name.empty() ? "None" : "[" + PushButtonRole() + " | " + probe.name + "]";
+        // Older releases show an object as [ROLE | NAME], newer as [ROLE: 'NAME'].
+        const std::vector<std::string> objects =
+            probe.name.empty() ? std::vector<std::string>{"None", "[panel | Θήκη]", "[panel: 'Θήκη']"}
+                               : std::vector<std::string>{"[" + PushButtonRole() + " | " + probe.name + "]",
+                                                          "[" + PushButtonRole() + ": '" + probe.name + "']"};
         S().X().MoveTo(at);
         const auto found = S().WaitForLog(
             [&](const std::string& line) {
                 const auto r = ReviewedIn(line);
-                return r && r->object == object &&
+                return r && std::find(objects.begin(), objects.end(), r->object) != objects.end() &&
                        (r->at == at || r->at == at - windowAt[0] || r->at == at - windowAt[1]);
             },
             Timeout);
@@ -233,14 +270,14 @@ TEST_F(ScreenReader, TheCellUnderThePointerIsReadByNameAndPictureNeverABackdrop)
             for (const std::string& line : S().Log())
                 if (ReviewedIn(line))
                     reviewed += line + "\n";
-            FAIL() << "mouse review never found " << object << " at " << at.x << "," << at.y << "\n"
+            FAIL() << "mouse review never found " << objects.back() << " at " << at.x << "," << at.y << "\n"
                    << S().Diagnosis() << "--- what mouse review found ---\n" << reviewed;
         }
         if (probe.name.empty())
             return;
-        const Heard heard = Until(probe.description + ".");
+        const Heard heard = Until(probe.description);
         ASSERT_GE(heard.size(), 2u) << Shown(heard);
-        EXPECT_EQ(heard[heard.size() - 2], Button(probe.name)) << Shown(heard);
+        EXPECT_TRUE(Says(heard[heard.size() - 2], Button(probe.name))) << Shown(heard);
     };
     for (const Probe& probe : probes)
         review(probe);
@@ -280,9 +317,9 @@ TEST(ScreenReaderSessions, TwoAtOnceEachHearTheirOwnGameAndLeaveNoProcess)
         }
         for (OrcaSession* s : {&first, &second}) {
             SCOPED_TRACE(s->DisplayName());
-            const auto heard = s->WaitForSpeech(Exactly("Vorlo frame."), Timeout);
+            const auto heard = s->WaitForSpeech(Saying("Vorlo frame"), Timeout);
             ASSERT_TRUE(heard) << s->Diagnosis();
-            EXPECT_EQ(*heard, Heard{"Vorlo frame."});
+            EXPECT_TRUE(Says(*heard, Heard{"Vorlo frame"})) << Shown(*heard);
             const std::vector<pid_t> ours = s->Processes();
             std::vector<std::string> names;
             for (pid_t pid : ours)
