@@ -206,6 +206,20 @@ std::string PushButtonRole()
     return name;
 }
 
+int ReaderRelease()
+{
+    static const int release = [] {
+        const std::string platform = ReadWhole("/usr/lib/python3/dist-packages/orca/orca_platform.py");
+        // version     = "48.1"
+        const auto line = platform.find("\nversion ");
+        const auto quote = platform.find('"', line == std::string::npos ? platform.size() : line);
+        if (quote == std::string::npos)
+            throw std::runtime_error("the screen reader's version is nowhere in its orca_platform.py");
+        return std::atoi(platform.c_str() + quote + 1);
+    }();
+    return release;
+}
+
 OrcaSession::OrcaSession() : OrcaSession(Options{}) {}
 
 OrcaSession::OrcaSession(Options options) : options_(options), dir_("vorlo-orca")

@@ -50,6 +50,8 @@ public:
     std::optional<std::vector<std::string>> WaitForSpeech(const Match& match, Ms timeout);
     // The screen reader's debug log so far, line by line.
     const std::vector<std::string>& Log();
+    // Marks every log line so far as taken.
+    void TakeLog() { logTaken_ = Log().size(); }
     // Waits for a log line after those already taken for which `match` holds.
     template <class Match> std::optional<std::string> WaitForLog(Match&& match, Ms timeout)
     {
@@ -102,5 +104,8 @@ OrcaSession::Match Exactly(const std::string& text);
 // What this system's accessibility library calls a push button, which the
 // screen reader says: "push button" on older releases, "button" on newer.
 std::string PushButtonRole();
+
+// The installed screen reader's major version, which decides some of its wording.
+int ReaderRelease();
 
 } // namespace e2e

@@ -67,6 +67,8 @@ Heard WithoutEcho(Heard heard, const std::vector<std::string>& keys)
 // The window announced again as the box closes: by title and role on older
 // releases, by its title alone on newer ones.
 bool BackInWindow(const std::string& heard) { return Says(heard, "Vorlo frame") || Says(heard, "Vorlo"); }
+// The window announced as it opens: by title and role, or from release 51 on by its title alone.
+std::string Window() { return ReaderRelease() >= 51 ? "Vorlo" : "Vorlo frame"; }
 
 std::string Shown(const Heard& heard)
 {
@@ -100,7 +102,7 @@ protected:
     void LaunchGame()
     {
         S().Launch(DefaultProgram());
-        Until("Vorlo frame");
+        Until(Window());
     }
 
     // The cell read as a newly focused button: its name and role, then what it shows.
@@ -131,8 +133,8 @@ TEST_F(ScreenReader, WindowIsAnnouncedByTitleAndRole)
 {
     Start();
     S().Launch(DefaultProgram());
-    const Heard heard = Until("Vorlo frame");
-    EXPECT_TRUE(Says(heard, Heard{"Vorlo frame"})) << Shown(heard);
+    const Heard heard = Until(Window());
+    EXPECT_TRUE(Says(heard, Heard{Window()})) << Shown(heard);
 }
 
 TEST_F(ScreenReader, HelpBoxIsReadWholeThenItsButtonAndClosingReturnsToTheWindow)
@@ -281,9 +283,18 @@ TEST_F(ScreenReader, TheCellUnderThePointerIsReadByNameAndPictureNeverABackdrop)
     };
     for (const Probe& probe : probes)
         review(probe);
-    // c1 just marked reads as marked.
+    // c1 just marked reads as marked. Releases that keep what they read of an
+    // object for a moment read the new text once they have let their copy go.
     S().X().Key(XK_Return);
     Until(Tile.at(1) + Selected);
+    S().TakeLog();
+    const auto letsGo = [](const std::string& line) {
+        return line.find("GENERATOR: Clearing cache.") != std::string::npos ||
+               line.find("Invalidating caches Generator.description") != std::string::npos;
+    };
+    if (std::any_of(S().Log().begin(), S().Log().end(), letsGo)) {
+        ASSERT_TRUE(S().WaitForLog(letsGo, Timeout)) << S().Diagnosis();
+    }
     review({"c1 just marked", {420, 80}, "Θήκη 1", Tile.at(1) + Selected});
 }
 
@@ -317,9 +328,9 @@ TEST(ScreenReaderSessions, TwoAtOnceEachHearTheirOwnGameAndLeaveNoProcess)
         }
         for (OrcaSession* s : {&first, &second}) {
             SCOPED_TRACE(s->DisplayName());
-            const auto heard = s->WaitForSpeech(Saying("Vorlo frame"), Timeout);
+            const auto heard = s->WaitForSpeech(Saying(Window()), Timeout);
             ASSERT_TRUE(heard) << s->Diagnosis();
-            EXPECT_TRUE(Says(*heard, Heard{"Vorlo frame"})) << Shown(*heard);
+            EXPECT_TRUE(Says(*heard, Heard{Window()})) << Shown(*heard);
             const std::vector<pid_t> ours = s->Processes();
             std::vector<std::string> names;
             for (pid_t pid : ours)
