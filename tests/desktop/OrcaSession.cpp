@@ -448,8 +448,9 @@ void OrcaSession::Sweep()
         const std::string to = std::string(keep) + "/orca" + display_.substr(1);
         std::filesystem::copy_file(dir_.Path() + "/orca.log", to + ".log",
                                    std::filesystem::copy_options::overwrite_existing, ignored);
-        std::filesystem::copy_file(dir_.Path() + "/spoken.txt", to + ".spoken",
-                                   std::filesystem::copy_options::overwrite_existing, ignored);
+        for (const char* file : {"/spoken.txt", "/orca.out"})
+            std::filesystem::copy_file(dir_.Path() + file, to + "." + (file + 1),
+                                       std::filesystem::copy_options::overwrite_existing, ignored);
     }
     // Whatever they started and left behind has become ours.
     for (int attempt = 0; attempt < 40; ++attempt) {

@@ -281,8 +281,11 @@ TEST_F(ScreenReader, TheCellUnderThePointerIsReadByNameAndPictureNeverABackdrop)
         ASSERT_GE(heard.size(), 2u) << Shown(heard);
         EXPECT_TRUE(Says(heard[heard.size() - 2], Button(probe.name))) << Shown(heard);
     };
-    for (const Probe& probe : probes)
+    for (const Probe& probe : probes) {
         review(probe);
+        if (HasFatalFailure())
+            return;
+    }
     // c1 just marked reads as marked. Releases that keep what they read of an
     // object for a moment read the new text once they have let their copy go.
     S().X().Key(XK_Return);
