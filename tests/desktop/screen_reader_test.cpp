@@ -286,8 +286,9 @@ TEST_F(ScreenReader, TheCellUnderThePointerIsReadByNameAndPictureNeverABackdrop)
         if (HasFatalFailure())
             return;
     }
-    // c1 just marked reads as marked. Releases that keep what they read of an
-    // object for a moment read the new text once they have let their copy go.
+    // c1 just marked reads as marked. From release 48 on the reader keeps what
+    // it read of an object for two seconds, so it reads the new text once it
+    // has let its copy go.
     S().X().Key(XK_Return);
     Until(Tile.at(1) + Selected);
     S().TakeLog();
@@ -295,7 +296,7 @@ TEST_F(ScreenReader, TheCellUnderThePointerIsReadByNameAndPictureNeverABackdrop)
         return line.find("GENERATOR: Clearing cache.") != std::string::npos ||
                line.find("Invalidating caches Generator.description") != std::string::npos;
     };
-    if (std::any_of(S().Log().begin(), S().Log().end(), letsGo)) {
+    if (ReaderRelease() >= 48) {
         ASSERT_TRUE(S().WaitForLog(letsGo, Timeout)) << S().Diagnosis();
     }
     review({"c1 just marked", {420, 80}, "Θήκη 1", Tile.at(1) + Selected});
