@@ -39,17 +39,24 @@ const std::string Turned2 = "Πάνω γαλάζιο, αριστερά μαύρ�
 
 std::string Button(const std::string& name) { return name + " " + PushButtonRole(); }
 
-// Whether an utterance says the text: some releases end a sentence with a
-// full stop where others do not.
-bool Says(const std::string& heard, const std::string& text) { return heard == text || heard == text + "."; }
+// Whether an utterance says the text. Release 43 ends what it reads of an
+// object with a full stop and a change it tells without; later releases end
+// some of either with one and some without.
+enum class Ending { Stop, Bare };
+bool Says(const std::string& heard, const std::string& text, Ending ending = Ending::Stop)
+{
+    if (ReaderRelease() < 48)
+        return heard == (ending == Ending::Stop ? text + "." : text);
+    return heard == text || heard == text + ".";
+}
 bool Says(const Heard& heard, const Heard& texts)
 {
     return heard.size() == texts.size() && std::equal(heard.begin(), heard.end(), texts.begin(),
                                                       [](const auto& h, const auto& t) { return Says(h, t); });
 }
-OrcaSession::Match Saying(const std::string& text)
+OrcaSession::Match Saying(const std::string& text, Ending ending = Ending::Stop)
 {
-    return [text](const std::string& heard) { return Says(heard, text); };
+    return [text, ending](const std::string& heard) { return Says(heard, text, ending); };
 }
 // The utterances less the keys' names that newer releases echo as they are pressed.
 Heard WithoutEcho(Heard heard, const std::vector<std::string>& keys)
@@ -97,7 +104,10 @@ protected:
         }
         return *heard;
     }
-    Heard Until(const std::string& text) { return Until(Saying(text), "\"" + text + "\""); }
+    Heard Until(const std::string& text, Ending ending = Ending::Stop)
+    {
+        return Until(Saying(text, ending), "\"" + text + "\"");
+    }
 
     void LaunchGame()
     {
@@ -117,7 +127,7 @@ protected:
     // the focus: no cell is announced as newly focused.
     void HeardChange(const std::string& description)
     {
-        const Heard heard = Until(description);
+        const Heard heard = Until(description, Ending::Bare);
         const std::string role = " " + PushButtonRole();
         for (std::string u : heard) {
             if (u.ends_with('.'))
@@ -147,18 +157,21 @@ TEST_F(ScreenReader, HelpBoxIsReadWholeThenItsButtonAndClosingReturnsToTheWindow
     // then takes in the box's activation late and then reads only its
     // button; that race is its own, so the box is opened again, a few times
     // at most, and must be read whole once.
-    const Heard whole = {"Vorlo dialog " + HelpText, Button("OK")};
+    const auto whole = [](const Heard& heard) {
+        return heard.size() == 2 && Says(heard[0], "Vorlo dialog " + HelpText, Ending::Bare) &&
+               Says(heard[1], Button("OK"));
+    };
     std::vector<Heard> tries;
     for (int i = 0; i < 3; ++i) {
         S().X().Key(XK_F1);
         const Heard heard = WithoutEcho(Until(Button("OK")), {"F1"});
         tries.push_back(Heard(heard.end() - std::min<std::ptrdiff_t>(2, std::ssize(heard)), heard.end()));
-        if (Says(tries.back(), whole))
+        if (whole(tries.back()))
             break;
         S().X().Key(XK_Escape);
         Until(BackInWindow, "the window");
     }
-    ASSERT_TRUE(Says(tries.back(), whole)) << tries.size() << " tries; the last heard " << Shown(tries.back());
+    ASSERT_TRUE(whole(tries.back())) << tries.size() << " tries; the last heard " << Shown(tries.back());
     S().X().Key(XK_Return);
     Until(BackInWindow, "the window");
 }
@@ -290,7 +303,7 @@ TEST_F(ScreenReader, TheCellUnderThePointerIsReadByNameAndPictureNeverABackdrop)
     // it read of an object for two seconds, so it reads the new text once it
     // has let its copy go.
     S().X().Key(XK_Return);
-    Until(Tile.at(1) + Selected);
+    Until(Tile.at(1) + Selected, Ending::Bare);
     S().TakeLog();
     const auto letsGo = [](const std::string& line) {
         return line.find("GENERATOR: Clearing cache.") != std::string::npos ||
