@@ -58,9 +58,11 @@ OrcaSession::Match Saying(const std::string& text, Ending ending = Ending::Stop)
 {
     return [text, ending](const std::string& heard) { return Says(heard, text, ending); };
 }
-// The utterances less the keys' names that newer releases echo as they are pressed.
+// The utterances less the keys' names that releases from 48 on echo as they are pressed.
 Heard WithoutEcho(Heard heard, const std::vector<std::string>& keys)
 {
+    if (ReaderRelease() < 48)
+        return heard;
     const auto lower = [](std::string s) {
         std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
         return s;
@@ -71,9 +73,12 @@ Heard WithoutEcho(Heard heard, const std::vector<std::string>& keys)
     return heard;
 }
 
-// The window announced again as the box closes: by title and role on older
-// releases, by its title alone on newer ones.
-bool BackInWindow(const std::string& heard) { return Says(heard, "Vorlo frame") || Says(heard, "Vorlo"); }
+// The window announced again as the box closes: by title and role, or from
+// release 48 on by its title alone.
+bool BackInWindow(const std::string& heard)
+{
+    return Says(heard, "Vorlo frame") || (ReaderRelease() >= 48 && Says(heard, "Vorlo"));
+}
 // The window announced as it opens: by title and role, or from release 51 on by its title alone.
 std::string Window() { return ReaderRelease() >= 51 ? "Vorlo" : "Vorlo frame"; }
 
