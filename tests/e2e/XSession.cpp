@@ -380,7 +380,8 @@ void XSession::StartWindowManager()
         "XDG_DATA_HOME=" + managerHome_ + "/data",
         "XDG_RUNTIME_DIR=" + managerHome_ + "/run",
         // Settings at their defaults, and no session bus to start or to find
-        // but the private one of a manager that cannot do without.
+        // but the private one of a manager that cannot do without, or of a
+        // desktop that asks for one.
         "GSETTINGS_BACKEND=memory",
         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + managerHome_ + (bus ? "/run/bus" : "/run/no-bus"),
         // No compositing, which would only slow the software renderer; the
