@@ -22,7 +22,7 @@ VORLO_PACKAGE_PACKAGES=(dpkg-dev debhelper fakeroot)
 VORLO_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth libx11-dev libxtst-dev libxfixes-dev
   desktop-file-utils appstream dpkg-dev file strace qt6-svg-dev weston qt6-wayland
   man-db lintian devscripts mmdebstrap
-  orca speech-dispatcher at-spi2-core dbus dbus-daemon openbox xdotool x11-utils x11-xkb-utils python3-pyatspi
+  orca speech-dispatcher at-spi2-core dbus dbus-daemon openbox x11-xkb-utils python3-pyatspi
   metacity icewm xfwm4 marco fluxbox kwin-x11
   # Marco's settings schemas and KWin's frame.
   mate-settings-daemon-common kwin-style-breeze)

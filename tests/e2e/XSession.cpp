@@ -334,13 +334,15 @@ void XSession::StartWindowManager()
     case WindowManager::Absent:
         return;
     }
+    const bool bus = NeedsABus(options_.windowManager) || options_.sessionBus;
     std::vector<std::string> entries = home_->Environment();
     entries.insert(entries.end(), {
         "DISPLAY=" + displayName_,
         // Settings at their defaults, and no session bus to start or to find
-        // but the private one of a manager that cannot do without.
+        // but the private one of a manager that cannot do without, or of a
+        // desktop that asks for one.
         "GSETTINGS_BACKEND=memory",
-        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + managerHome_ + (NeedsABus(options_.windowManager) ? "/run/bus" : "/run/no-bus"),
+        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + managerHome_ + (bus ? "/run/bus" : "/run/no-bus"),
         // No compositing, which would only slow the software renderer; the
         // services a manager starts are toolkit programs that must reach the display.
         "KWIN_COMPOSE=N",
@@ -349,7 +351,7 @@ void XSession::StartWindowManager()
     if (options_.windowManager == WindowManager::KWin)
         ProvideKeyBindingService(managerHome_ + "/data");
     // The services it starts see the manager's display and home.
-    if (NeedsABus(options_.windowManager))
+    if (bus)
         bus_ = std::make_unique<SessionBus>(SessionBus::Options{home_->Runtime(), entries, false, options_.startTimeout});
     const std::vector<std::string> env = EnvironmentWith(entries);
     const std::string log = managerHome_ + "/wm.log";
@@ -464,6 +466,21 @@ std::string XSession::Report(std::string_view title) const
         << (ManagerHoldsTheScreen() ? "holds" : "does not hold") << " the screen; its log:\n"
         << ManagerLog();
     return out.str();
+}
+
+std::vector<std::string> XSession::Environment(const std::vector<std::string>& extra) const
+{
+    std::vector<std::string> entries = {"DISPLAY=" + displayName_};
+    if (home_) {
+        const std::vector<std::string> home = home_->Environment();
+        entries.insert(entries.end(), home.begin(), home.end());
+    }
+    if (bus_) {
+        const std::vector<std::string> bus = bus_->Environment();
+        entries.insert(entries.end(), bus.begin(), bus.end());
+    }
+    entries.insert(entries.end(), extra.begin(), extra.end());
+    return EnvironmentWith(entries);
 }
 
 void XSession::StartServer()

@@ -139,6 +139,10 @@ public:
         Ms doubleClickInterval = Ms(500);
         int doubleClickDistance = 8;
         Ms startTimeout = Ms(10000);
+        // A session bus of the desktop's own, where the accessibility bus
+        // starts on demand; the window manager and every program started
+        // with Environment() share it. Needs a window manager.
+        bool sessionBus = false;
     };
 
     XSession();
@@ -153,6 +157,9 @@ public:
     pid_t ServerPid() const { return serverPid_; }
 
     WindowManager Manager() const { return options_.windowManager; }
+    // The whole environment of a program on this desktop: the test's own, the
+    // display, the window manager's private home and the session bus, then `extra`.
+    std::vector<std::string> Environment(const std::vector<std::string>& extra = {}) const;
 
     // Windows.
     // The mapped top-level windows and popups, bottom to top: the children of
