@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the desktop's screen reader says about the game, heard from its speech output.
 #include "GameScreen.h"
+#include "Heard.h"
 #include "OrcaSession.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,20 +22,17 @@ using Heard = std::vector<std::string>;
 
 constexpr Ms Timeout = Ms(20000);
 
-const std::string HelpText =
-    "Προσπαθήστε να τοποθετήσετε αριστερά τα 9 τετράγωνα, έτσι ώστε κάθε μπάλα να έχει το ίδιο χρώμα! "
-    "Με απλό click επιλέγετε και κατόπιν τοποθετείτε ένα τετράγωνο. "
-    "Με δεξί click περιστρέφετε το τετράγωνο κατά τη φορά των δεικτών του ρολογιού.";
 // What the cells show, as the screen reader reads them.
-const std::string Empty = "Κενή θέση";
+const Scene Opening = Scene::Opening();
+const std::string Empty = CellDescription(Opening, Side::Board, 1);
 const std::string Selected = ", επιλεγμένο";
-const std::map<int, std::string> Tile = {
-    {1, "Πάνω μπλε, αριστερά φούξια, δεξιά μαύρο, κάτω πράσινο"},
-    {2, "Πάνω κίτρινο, αριστερά γαλάζιο, δεξιά μπλε, κάτω μαύρο"},
-    {3, "Πάνω κόκκινο, αριστερά φούξια, δεξιά γαλάζιο, κάτω μαύρο"},
-};
-// Tile 2 after a quarter turn clockwise: each colour one side on.
-const std::string Turned2 = "Πάνω γαλάζιο, αριστερά μαύρο, δεξιά κίτρινο, κάτω μπλε";
+std::string Tile(int t) { return CellDescription(Opening, Side::Tray, t); }
+// Tile 2 after a quarter turn clockwise.
+const std::string Turned2 = [] {
+    Scene turned = Opening;
+    turned.RightPress(Side::Tray, 2);
+    return CellDescription(turned, Side::Tray, 2);
+}();
 
 std::string Button(const std::string& name) { return name + " " + PushButtonRole(); }
 
@@ -163,7 +160,7 @@ TEST_F(ScreenReader, HelpBoxIsReadWholeThenItsButtonAndClosingReturnsToTheWindow
     // button; that race is its own, so the box is opened again, a few times
     // at most, and must be read whole once.
     const auto whole = [](const Heard& heard) {
-        return heard.size() == 2 && Says(heard[0], "Vorlo dialog " + HelpText, Ending::Bare) &&
+        return heard.size() == 2 && Says(heard[0], "Vorlo dialog " + std::string(ExpectedHelp), Ending::Bare) &&
                Says(heard[1], Button("OK"));
     };
     std::vector<Heard> tries;
@@ -185,7 +182,7 @@ TEST_F(ScreenReader, AShortGameByKeysIsToldStepByStepWithoutAsking)
 {
     Start();
     LaunchGame();
-    HeardCell("Θήκη 1", Tile.at(1));
+    HeardCell("Θήκη 1", Tile(1));
     // Select c2, move it to p2, turn it, select and deselect it there. A key
     // that moves the focus reads the cell it reaches; one that changes the
     // focused cell (no name here) reads what that cell now shows.
@@ -194,8 +191,8 @@ TEST_F(ScreenReader, AShortGameByKeysIsToldStepByStepWithoutAsking)
         std::string name, description;
     };
     const Step steps[] = {
-        {XK_Right, "Θήκη 2", Tile.at(2)},  {XK_Return, "", Tile.at(2) + Selected}, {XK_Tab, "Ταμπλό 2", Empty},
-        {XK_space, "", Tile.at(2)},        {XK_r, "", Turned2},                    {XK_Return, "", Turned2 + Selected},
+        {XK_Right, "Θήκη 2", Tile(2)},  {XK_Return, "", Tile(2) + Selected}, {XK_Tab, "Ταμπλό 2", Empty},
+        {XK_space, "", Tile(2)},        {XK_r, "", Turned2},                    {XK_Return, "", Turned2 + Selected},
         {XK_space, "", Turned2},
     };
     for (const Step& step : steps) {
@@ -241,7 +238,7 @@ TEST_F(ScreenReader, TheCellUnderThePointerIsReadByNameAndPictureNeverABackdrop)
     options.presentToolTips = true;
     Start(options);
     LaunchGame();
-    Until(Tile.at(1));
+    Until(Tile(1));
     const auto window = S().X().WaitForWindow("Vorlo", Timeout);
     ASSERT_TRUE(window);
     // Where the board's and tray's client points lie, from the pixels; newer
@@ -262,11 +259,11 @@ TEST_F(ScreenReader, TheCellUnderThePointerIsReadByNameAndPictureNeverABackdrop)
         {"inside p5", {169, 169}, "Ταμπλό 5", Empty},
         {"p1|p2", {118, 67}, "Ταμπλό 2", Empty},
         {"the tray's margin", {348, 60}, "", ""},
-        {"inside c1", {403, 67}, "Θήκη 1", Tile.at(1)},
+        {"inside c1", {403, 67}, "Θήκη 1", Tile(1)},
         {"p1+p2+p4+p5", {118, 118}, "Ταμπλό 5", Empty},
         {"p1/p4", {67, 118}, "Ταμπλό 4", Empty},
         {"the gap between c1 and c2", {459, 60}, "", ""},
-        {"inside c3", {627, 67}, "Θήκη 3", Tile.at(3)},
+        {"inside c3", {627, 67}, "Θήκη 3", Tile(3)},
         {"the board's last pixel", {322, 322}, "Ταμπλό 9", Empty},
     };
     const auto review = [&](const Probe& probe) {
@@ -308,7 +305,7 @@ TEST_F(ScreenReader, TheCellUnderThePointerIsReadByNameAndPictureNeverABackdrop)
     // it read of an object for two seconds, so it reads the new text once it
     // has let its copy go.
     S().X().Key(XK_Return);
-    Until(Tile.at(1) + Selected, Ending::Bare);
+    Until(Tile(1) + Selected, Ending::Bare);
     S().TakeLog();
     const auto letsGo = [](const std::string& line) {
         return line.find("GENERATOR: Clearing cache.") != std::string::npos ||
@@ -317,7 +314,7 @@ TEST_F(ScreenReader, TheCellUnderThePointerIsReadByNameAndPictureNeverABackdrop)
     if (ReaderRelease() >= 48) {
         ASSERT_TRUE(S().WaitForLog(letsGo, Timeout)) << S().Diagnosis();
     }
-    review({"c1 just marked", {420, 80}, "Θήκη 1", Tile.at(1) + Selected});
+    review({"c1 just marked", {420, 80}, "Θήκη 1", Tile(1) + Selected});
 }
 
 std::string ProgramOf(pid_t pid)
