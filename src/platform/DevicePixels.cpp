@@ -44,23 +44,45 @@ DevicePlace::DevicePlace(const QTransform& device, QPointF origin, QSize size)
 {
 }
 
-QImage DevicePlace::Resampled(const QImage& picture) const
+void DevicePlace::Draw(QPainter& painter, const QImage& picture, const QRect& dirty) const
 {
-    if (rect.size() == picture.size())
-        return picture;
-    QImage out(rect.size(), picture.format());
-    for (int y = 0; y < out.height(); ++y) {
-        auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
-        // Rows that show the same picture row are one copy.
-        if (y > 0 && rows[static_cast<std::size_t>(y)] == rows[static_cast<std::size_t>(y - 1)]) {
-            std::copy_n(reinterpret_cast<const QRgb*>(out.constScanLine(y - 1)), out.width(), to);
-            continue;
-        }
-        const auto* from = reinterpret_cast<const QRgb*>(picture.constScanLine(rows[static_cast<std::size_t>(y)]));
-        for (int x = 0; x < out.width(); ++x)
-            to[x] = from[columns[static_cast<std::size_t>(x)]];
+    if (rect.size() == picture.size()) {
+        painter.drawImage(rect.topLeft(), picture);
+        return;
     }
-    return out;
+    // A band on the stack at a time: a paint allocates nothing, and only the
+    // rows that need painting are resampled.
+    constexpr int BandPixels = 4096;
+    const QRect area = dirty & rect;
+    if (area.isEmpty())
+        return;
+    const int width = rect.width(), pictureWidth = picture.width();
+    QRgb onStack[BandPixels];
+    std::vector<QRgb> wider(width > BandPixels ? static_cast<std::size_t>(width) : 0);
+    QRgb* band = wider.empty() ? onStack : wider.data();
+    const int bandRows = std::max(BandPixels / width, 1);
+    for (int top = area.top(); top <= area.bottom(); top += bandRows) {
+        const int count = std::min(bandRows, area.bottom() + 1 - top);
+        for (int y = 0; y < count; ++y) {
+            const auto row = static_cast<std::size_t>(top + y - rect.top());
+            QRgb* to = band + y * width;
+            // Rows that show the same picture row are one copy.
+            if (y > 0 && rows[row] == rows[row - 1]) {
+                std::copy_n(to - width, width, to);
+                continue;
+            }
+            const auto* from = reinterpret_cast<const QRgb*>(picture.constScanLine(rows[row]));
+            // Scale 2, the commonest after 1, doubles each pixel: a loop the compiler makes short.
+            if (width == 2 * pictureWidth)
+                for (int x = 0; x < pictureWidth; ++x)
+                    to[2 * x] = to[2 * x + 1] = from[x];
+            else
+                for (int x = 0; x < width; ++x)
+                    to[x] = from[columns[static_cast<std::size_t>(x)]];
+        }
+        const QImage part(reinterpret_cast<const uchar*>(band), width, count, width * 4, picture.format());
+        painter.drawImage(QPoint(rect.left(), top), part);
+    }
 }
 
 QImage DevicePlace::Resampled(const QImage& shape, QPoint at, QRect& device) const

@@ -28,8 +28,9 @@ struct DevicePlace {
     // Where a picture of `size` at `origin` lies on the device, `device` mapping
     // the painter's coordinates to device pixels.
     DevicePlace(const QTransform& device, QPointF origin, QSize size);
-    // The picture's pixels as they lie there, `picture` being of the size placed.
-    QImage Resampled(const QImage& picture) const;
+    // Paints the picture's pixels as they lie there, `picture` being of the
+    // size placed, in the device rows of `dirty` alone.
+    void Draw(QPainter& painter, const QImage& picture, const QRect& dirty) const;
     // What of a picture pixel box shows there: its device pixels, and the box's pixels they show.
     QImage Resampled(const QImage& shape, QPoint at, QRect& device) const;
 };

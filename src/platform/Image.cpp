@@ -80,16 +80,17 @@ QImage Pixels(const TBitmap& picture)
 // Pixel art: at any screen scale each picture pixel stays one solid block of
 // whole device pixels. A picture of one colour is that colour's fill, without
 // reading its pixels.
-void DrawPicture(QPainter& painter, const TBitmap& picture)
+void DrawPicture(QPainter& painter, const TBitmap& picture, const QRect& dirty)
 {
-    const DevicePlace place(painter.deviceTransform(), QPointF(0, 0), QSize(picture.Width(), picture.Height()));
+    const QTransform device = painter.deviceTransform();
+    const DevicePlace place(device, QPointF(0, 0), QSize(picture.Width(), picture.Height()));
     PaintInDevicePixels(painter);
     std::uint32_t pixel;
     if (picture.Solid(pixel)) {
         painter.fillRect(place.rect, QColor::fromRgb(pixel));
         return;
     }
-    painter.drawImage(place.rect.topLeft(), place.Resampled(Pixels(picture)));
+    place.Draw(painter, Pixels(picture), device.mapRect(QRectF(dirty)).toAlignedRect());
 }
 
 } // namespace
@@ -238,7 +239,7 @@ protected:
     void focusInEvent(QFocusEvent*) override {}
     void focusOutEvent(QFocusEvent*) override {}
 
-    void paintEvent(QPaintEvent*) override { PaintPicture(); }
+    void paintEvent(QPaintEvent* event) override { PaintPicture(event->rect()); }
 
     void mousePressEvent(QMouseEvent* event) override { Mouse(*this, *event); }
     void mouseDoubleClickEvent(QMouseEvent* event) override { Mouse(*this, *event); }
@@ -253,13 +254,13 @@ private:
                type == QEvent::TouchCancel;
     }
 
-    void PaintPicture()
+    void PaintPicture(const QRect& dirty)
     {
         const TBitmap* picture = owner_.Picture();
         if (!picture || picture->Width() == 0 || picture->Height() == 0)
             return;
         QPainter painter(this);
-        DrawPicture(painter, *picture);
+        DrawPicture(painter, *picture, dirty);
     }
 
     void Press(const QMouseEvent& event, QPointF inWindow, bool secondOfDouble)
