@@ -24,14 +24,9 @@ VORLO_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xauth libx11-dev libxtst
   man-db lintian devscripts mmdebstrap
   orca speech-dispatcher at-spi2-core dbus dbus-daemon openbox x11-xkb-utils python3-pyatspi
   metacity icewm xfwm4 marco fluxbox kwin-x11
-  # Marco's settings schemas and KWin's frame.
-  mate-settings-daemon-common kwin-style-breeze)
-# The service that binds KWin's keys: Plasma 6's where the archive knows it, else Plasma 5's.
-if apt-cache show kglobalacceld >/dev/null 2>&1; then
-  VORLO_TEST_PACKAGES+=(kglobalacceld)
-else
-  VORLO_TEST_PACKAGES+=(libkf5globalaccel-bin)
-fi
+  # Marco's settings schemas, KWin's frame and the service that binds KWin's keys: Plasma 5's on
+  # Debian 12; on 13 and testing a transitional package that brings Plasma 6's kglobalacceld.
+  mate-settings-daemon-common kwin-style-breeze libkf5globalaccel-bin)
 # Qt's Wayland compositor module, for the touch tests' own compositor; its CMake package asks for Qt Quick's.
 VORLO_TEST_PACKAGES+=(qt6-wayland-dev qt6-declarative-dev)
 # A compositor with fractional scales and a reader of its output in device pixels.
