@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Bringing up the toolkit: scale factors rounded to whole pixels where the
 // window system takes no fractional ones, UTF-8 in a locale that names no
-// character set, and the toolkit's start-up messages
-// held back so that a missing display or a screen too shallow to paint costs
-// the player one line that names the cause.
+// character set, and the toolkit's start-up messages held back so that a
+// missing display or a screen too shallow to paint costs the player one line
+// that names the cause.
 #include "platform/Startup.h"
 
 #include "platform/SessionBus.h"
